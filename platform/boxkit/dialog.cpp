@@ -1,97 +1,39 @@
 #include "platform/boxkit/dialog.h"
 
-#include <algorithm>
-
-#include "platform/boxkit/curses_look.h"
+#include "platform/boxkit/draw.h"
+#include "platform/boxkit/screen.h"
 
 namespace boxkit {
 
-boxkit_conf settings_of(const boxkit_conf *conf) {
-    boxkit_conf out{};
-    if (conf)
-        out = *conf;
-    return out;
-}
+namespace {
 
-void text_view::wrap(int width) {
-    lines = wrap_glyphs(glyphs, static_cast<unsigned>(std::max(width, 1)));
-}
-
-void text_view::clamp(int rows) {
-    const size_t shown = static_cast<size_t>(std::max(rows, 0));
-    const size_t last_top = lines.size() > shown ? lines.size() - shown : 0;
-    top = std::min(top, last_top);
-}
-
-void text_view::draw(rect area, role look) const {
-    for (int row = 0; row < area.height; ++row) {
-        const size_t i = top + static_cast<size_t>(row);
-        if (i >= lines.size())
-            break;
-        draw_glyphs(area.top + row, area.left, glyphs, lines[i].begin, lines[i].end, area.width,
-                    look, area);
-    }
-}
-
-bool text_view::scroll_key(int key, int rows) {
-    const size_t page = static_cast<size_t>(std::max(rows, 1));
-    switch (key) {
-    case KEY_UP:
-        top = top > 0 ? top - 1 : 0;
-        break;
-    case KEY_DOWN:
-        ++top;
-        break;
-    case KEY_PPAGE:
-        top = top > page ? top - page : 0;
-        break;
-    case KEY_NPAGE:
-        top += page;
-        break;
-    case KEY_HOME:
-        top = 0;
-        break;
-    case KEY_END:
-        top = lines.size();
-        break;
-    default:
-        return false;
-    }
-    clamp(rows);
-    return true;
-}
-
-std::string text_view::position(int rows) const {
-    if (lines.empty())
-        return "100%";
-    const size_t shown_end = std::min(lines.size(), top + static_cast<size_t>(std::max(rows, 0)));
-    return std::to_string(shown_end * 100 / lines.size()) + "%";
-}
+// What a key means to every dialog alike.
+enum class key_action { none, next_button, prev_button, press, escape, help, resize };
 
 key_action common_action(const key_event &key) {
     if (key.kind == key_event::function) {
-        switch (key.code) {
-        case KEY_LEFT:
-        case KEY_BTAB:
+        switch (key.key) {
+        case function_key::left:
+        case function_key::back_tab:
             return key_action::prev_button;
-        case KEY_RIGHT:
+        case function_key::right:
             return key_action::next_button;
-        case KEY_ENTER:
+        case function_key::enter:
             return key_action::press;
-        case KEY_RESIZE:
+        case function_key::resize:
             return key_action::resize;
-        case KEY_MOUSE:
-            return key_action::mouse;
+        case function_key::f1:
+            return key_action::help;
         default:
-            return key.code == KEY_F(1) ? key_action::help : key_action::none;
+            return key_action::none;
         }
     }
     if (key.kind == key_event::character) {
-        switch (key.code) {
-        case '\t':
+        switch (key.ch) {
+        case U'\t':
             return key_action::next_button;
-        case '\r':
-        case '\n':
+        case U'\r':
+        case U'\n':
             return key_action::press;
         case 27:
             return key_action::escape;
@@ -102,26 +44,37 @@ key_action common_action(const key_event &key) {
     return key_action::none;
 }
 
-common_outcome handle_common_key(key_action action, const boxkit_conf &conf) {
-    switch (action) {
-    case key_action::escape:
-        if (conf.esc_enabled)
-            return {true, BOXKIT_ESC, false};
-        return {false, BOXKIT_OK, false};
-    case key_action::resize:
-        fill_backdrop();
-        return {false, BOXKIT_OK, true};
-    case key_action::help:
-        if (!conf.help_text)
-            return {false, BOXKIT_OK, false};
-        if (show_help(conf) == BOXKIT_ERROR)
-            return {true, BOXKIT_ERROR, false};
-        return {false, BOXKIT_OK, true};
-    default:
-        return {false, BOXKIT_OK, false};
-    }
+// The code of the button at `index`, or BOXKIT_OK when no button has the
+// focus.
+int button_code(const std::vector<button> &buttons, int index) {
+    return index >= 0 ? buttons[static_cast<size_t>(index)].code : BOXKIT_OK;
 }
 
+// Moves the focus among `count` buttons, wrapping around.
+int step_button(int focused, int count, int step) {
+    if (count <= 0)
+        return -1;
+    return ((focused + step) % count + count) % count;
+}
+
+// The focus after TAB or Right (`forward`), or Shift-TAB or Left.
+int next_focus(const dialog &d, bool forward, const key_event &key) {
+    const int count = static_cast<int>(d.buttons.size());
+    if (d.field_stop && d.focused_button < 0) // leaving the fields
+        return count > 0 ? (forward ? 0 : count - 1) : -1;
+    if (!d.field_stop)
+        return step_button(d.focused_button, count, forward ? 1 : -1);
+    // Past the last button TAB and Right return to the fields, before the
+    // first one Shift-TAB does; Left wraps round to the last button.
+    if (forward)
+        return d.focused_button + 1 < count ? d.focused_button + 1 : -1;
+    return d.focused_button > 0 || key.is(function_key::left)
+               ? step_button(d.focused_button, count, -1)
+               : -1;
+}
+
+// Shows `conf.help_text` in a box of its own and, when it closes, puts back
+// the screen as it was. BOXKIT_OK, or BOXKIT_ERROR when the terminal failed.
 int show_help(const boxkit_conf &conf) {
     boxkit_conf help{};
     help.title = " Help ";
@@ -132,32 +85,99 @@ int show_help(const boxkit_conf &conf) {
     help.ok_button_label = "Close";
     // The screen under the help box comes back as it was, unless the
     // terminal was resized meanwhile: then the caller redraws on a clean backdrop.
-    const int lines = LINES;
-    const int cols = COLS;
-    WINDOW *saved = dupwin(stdscr);
+    const int lines = screen_lines();
+    const int cols = screen_cols();
+    const saved_screen_ptr saved = save_screen();
     const int rc = text_dialog(help, conf.help_text, 0, 0, true);
-    if (saved) {
-        if (lines == LINES && cols == COLS)
-            overwrite(saved, stdscr);
-        else
-            fill_backdrop();
-        delwin(saved);
-    } else {
+    if (saved && lines == screen_lines() && cols == screen_cols())
+        restore_screen(*saved);
+    else
         fill_backdrop();
-    }
     return rc == BOXKIT_ERROR ? BOXKIT_ERROR : BOXKIT_OK;
 }
 
-void draw_frame(rect box, const char *title) {
-    fill(box, role::box);
-    draw_border(box, role::border);
-    draw_title(box, title);
+void draw_dialog(dialog &d) {
+    draw_frame(d.frame.box, d.conf.title);
+    draw_separator(d.frame.box, d.frame.separator_row, role::border);
+    draw_buttons(d.frame.box, d.frame.button_y, d.buttons, d.focused_button,
+                 d.conf.menu_button_shortcuts);
+    d.draw();
+    show();
 }
 
-int step_button(int focused, int count, int step) {
-    if (count <= 0)
-        return -1;
-    return ((focused + step) % count + count) % count;
+} // namespace
+
+boxkit_conf settings_of(const boxkit_conf *conf) {
+    boxkit_conf out{};
+    if (conf)
+        out = *conf;
+    return out;
+}
+
+void show_dialog(dialog &d) {
+    d.layout();
+    draw_dialog(d);
+}
+
+int run_dialog(dialog &d) {
+    show_dialog(d);
+    for (;;) {
+        const key_event key = read_key();
+        if (key.kind == key_event::error)
+            return BOXKIT_ERROR;
+        if (key.kind == key_event::mouse) {
+            const mouse_event &m = key.pointer;
+            if (m.action == mouse_event::click && m.y == d.frame.button_y) {
+                const int hit = button_at(d.frame.box, d.buttons, m.x);
+                if (hit >= 0)
+                    return button_code(d.buttons, hit);
+            } else if (d.mouse && d.mouse(m)) {
+                draw_dialog(d);
+            }
+            continue;
+        }
+        if (d.key && d.key(key)) {
+            draw_dialog(d);
+            continue;
+        }
+        const key_action action = common_action(key);
+        switch (action) {
+        case key_action::press:
+            return button_code(d.buttons, d.focused_button);
+        case key_action::next_button:
+        case key_action::prev_button:
+            d.focused_button = next_focus(d, action == key_action::next_button, key);
+            draw_dialog(d);
+            break;
+        case key_action::escape:
+            if (d.conf.esc_enabled)
+                return BOXKIT_ESC;
+            break;
+        case key_action::resize:
+            fill_backdrop();
+            show_dialog(d);
+            break;
+        case key_action::help:
+            if (!d.conf.help_text)
+                break;
+            if (show_help(d.conf) == BOXKIT_ERROR)
+                return BOXKIT_ERROR;
+            show_dialog(d);
+            break;
+        case key_action::none:
+            if (key.kind == key_event::character && d.conf.menu_button_shortcuts) {
+                const int hit = shortcut_button(d.buttons, static_cast<int>(key.ch));
+                if (hit >= 0)
+                    return button_code(d.buttons, hit);
+            }
+            break;
+        }
+    }
 }
 
 } // namespace boxkit
+
+void boxkit_initconf(boxkit_conf *conf) {
+    if (conf)
+        *conf = boxkit_conf{};
+}
