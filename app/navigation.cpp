@@ -57,14 +57,14 @@ void collapse(main_window &w, int32_t f) {
 } // namespace
 
 void toggle_subtree(main_window &w) {
-    const int32_t f = w.focus;
     // No shown row is focused (an empty tree, or a focus the menu left
     // outside the rows): there is nothing to act on.
-    if (f < 0 || f >= w.row_count)
+    if (!focus_on_row(w))
         return;
+    const int32_t f = w.focus;
     const char *prefix = w.rows[f].prefix;
     if (std::strcmp(prefix, opts.expandable_label) == 0) {
-        if (w.row_nodes[f]->children != nullptr && w.row_nodes[f]->children->first != nullptr)
+        if (has_children(w.row_nodes[f]))
             expand(w, f);
     } else if (std::strcmp(prefix, opts.expanded_label) == 0) {
         collapse(w, f);

@@ -1,7 +1,7 @@
 // Expanding and collapsing subtrees of the main window in place.
 #pragma once
 
-#include "app/main_window.h"
+#include "app/rows.h"
 
 namespace mibscope {
 

@@ -1,14 +1,13 @@
 // Expanding and collapsing a wide node, and start-up to the first menu, on a
 // synthetic tree in the in-memory kernel.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "app/main_window.h"
 #include "app/navigation.h"
 #include "app/options.h"
+#include "app/rows.h"
 #include "app/startup.h"
 #include "platform/oidtree.h"
 #include "tests/support/command_line.h"
@@ -29,20 +28,8 @@ std::string wide_tree(int64_t children, int64_t trailing) {
 
 struct window_on_tree {
     mibscope::main_window w{};
-    window_on_tree() {
-        w.tree = oidtree_mib();
-        w.node_count = mibscope::count_nodes(w.tree);
-        w.rows = static_cast<boxkit_menuitem *>(std::calloc(w.node_count, sizeof *w.rows));
-        w.row_nodes =
-            static_cast<oidtree_object **>(std::calloc(w.node_count, sizeof *w.row_nodes));
-        mibscope::fill_first_rows(w);
-    }
-    ~window_on_tree() {
-        mibscope::release_previews(w.rows, 0, w.row_count);
-        std::free(w.rows);
-        std::free(w.row_nodes);
-        oidtree_freemib(w.tree);
-    }
+    window_on_tree() { mibscope::open_rows(w, oidtree_mib()); }
+    ~window_on_tree() { mibscope::close_rows(w); }
 };
 
 // One iteration: expand w (focus 0), then collapse it.
