@@ -4,13 +4,14 @@
 #include "app/die.h"
 #include "app/navigation.h"
 #include "app/options.h"
+#include "app/version.h"
 #include "values/properties.h"
 #include "values/set_value.h"
 
 namespace mibscope {
 namespace {
 
-constexpr const char *menu_title = " MibScope 0.0.3";
+constexpr const char *menu_title = " MibScope " MIBSCOPE_VERSION;
 constexpr const char *menu_text = "\\ZbF1\\Zn for help. \\ZbESC\\Zn or \\ZbQ\\Zn for quit.";
 constexpr unsigned menu_list_height = 30;
 

@@ -13,6 +13,7 @@
 #include "app/die.h"
 #include "app/main_window.h"
 #include "app/options.h"
+#include "app/version.h"
 #include "platform/boxkit.h"
 #include "platform/kernel.h"
 #include "platform/oidtree.h"
@@ -20,7 +21,6 @@
 namespace mibscope {
 namespace {
 
-constexpr const char *version_text = "0.0.3";
 constexpr const char *module_name = "oidprobe";
 
 // The leading '+' makes glibc's getopt stop at the first operand instead of
@@ -68,7 +68,7 @@ parse_result read_options(int argc, char **argv) {
             opts.show_values = true;
             break;
         case 'v':
-            std::printf("mibscope %s\n", version_text);
+            std::printf("mibscope %s\n", MIBSCOPE_VERSION);
             return parse_result::exit_ok;
         default:
             print_usage(false);
