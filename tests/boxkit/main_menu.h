@@ -25,5 +25,6 @@ inline boxkit_conf main_menu_conf() {
     conf.left_button3_label = "Set Value";
     conf.hide_ok_button = conf.hide_cancel_button = true;
     conf.right_button1_label = "Quit";
+    conf.menu_exit_keys = "/";
     return conf;
 }
