@@ -1,9 +1,12 @@
 // The main window: the menu's settings, its loop and the dispatch of its codes.
 #include "app/main_window.h"
 
+#include <string>
+
 #include "app/die.h"
 #include "app/navigation.h"
 #include "app/options.h"
+#include "app/search.h"
 #include "app/version.h"
 #include "values/properties.h"
 #include "values/set_value.h"
@@ -14,6 +17,8 @@ namespace {
 constexpr const char *menu_title = " MibScope " MIBSCOPE_VERSION;
 constexpr const char *menu_text = "\\ZbF1\\Zn for help. \\ZbESC\\Zn or \\ZbQ\\Zn for quit.";
 constexpr unsigned menu_list_height = 30;
+// '/' closes the menu to find a parameter by name.
+constexpr const char *search_keys = "/";
 
 constexpr const char *help_text =
     "MibScope presents a snapshot of the sysctl MIB hierarchy as it exists at application "
@@ -54,6 +59,7 @@ boxkit_conf menu_conf() {
     conf.hide_ok_button = true;
     conf.hide_cancel_button = true;
     conf.right_button1_label = "Quit";
+    conf.menu_exit_keys = search_keys;
     return conf;
 }
 
@@ -68,6 +74,7 @@ void shut_down(main_window &w) {
 
 int run_main_window(main_window &w) {
     const boxkit_conf conf = menu_conf();
+    std::string last_search; // the form of the next search starts with it
     for (;;) {
         boxkit_clear(0);
         const int code =
@@ -89,6 +96,9 @@ int run_main_window(main_window &w) {
         case BOXKIT_LEFT3:
             if (focus_on_row(w))
                 set_value(w.row_nodes, w.focus);
+            break;
+        case boxkit_key_code('/'):
+            search_by_name(w, last_search);
             break;
         default:
             // No handler: the next pass redraws the menu unchanged.

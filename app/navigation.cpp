@@ -62,13 +62,18 @@ void toggle_subtree(main_window &w) {
     if (!focus_on_row(w))
         return;
     const int32_t f = w.focus;
-    const char *prefix = w.rows[f].prefix;
-    if (std::strcmp(prefix, opts.expandable_label) == 0) {
-        if (has_children(w.row_nodes[f]))
-            expand(w, f);
-    } else if (std::strcmp(prefix, opts.expanded_label) == 0) {
+    if (std::strcmp(w.rows[f].prefix, opts.expanded_label) == 0)
         collapse(w, f);
-    }
+    else
+        expand_row(w, f);
+}
+
+void expand_row(main_window &w, int32_t row) {
+    if (!shown_row(w, row))
+        return;
+    if (std::strcmp(w.rows[row].prefix, opts.expandable_label) == 0 &&
+        has_children(w.row_nodes[row]))
+        expand(w, row);
 }
 
 } // namespace mibscope

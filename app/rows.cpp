@@ -44,8 +44,12 @@ bool has_children(const oidtree_object *node) {
     return node->children != nullptr && node->children->first != nullptr;
 }
 
+bool shown_row(const main_window &w, int32_t row) {
+    return row >= 0 && row < w.row_count;
+}
+
 bool focus_on_row(const main_window &w) {
-    return w.focus >= 0 && w.focus < w.row_count;
+    return shown_row(w, w.focus);
 }
 
 void release_previews(boxkit_menuitem *rows, int32_t from, int32_t to) {

@@ -28,7 +28,10 @@ int32_t count_nodes(const oidtree_list *list);
 // Whether `node` has at least one child (a node with an empty child list is a leaf).
 bool has_children(const oidtree_object *node);
 
-// Whether the focus names a shown row; with an empty tree none does.
+// Whether `row` is the index of a shown row; with an empty tree none is.
+bool shown_row(const main_window &w, int32_t row);
+
+// Whether the focus names a shown row.
 bool focus_on_row(const main_window &w);
 
 // Writes every field of `row` from `node` according to the options.
