@@ -11,22 +11,10 @@
 #include "app/options.h"
 #include "app/rows.h"
 #include "platform/oidtree.h"
+#include "tests/app/agh_mib.h"
 #include "tests/support/fake_kernel.h"
 
 namespace {
-
-// a: a.b (leaf), a.c (a.c.d, a.c.e), a.f (leaf); g (leaf); h: h.i (leaf).
-const char *const agh_mib = R"(
-a | node | RD
-a.b | int | RD+WR | I | 1
-a.c | node | RD
-a.c.d | int | RD | I | 4
-a.c.e | string | RD | A | e
-a.f | string | RD | A | f
-g | int | RD | I | 7
-h | node | RD
-h.i | uint | RD | IU | 9
-)";
 
 using rows_t = std::vector<std::string>;
 

@@ -12,6 +12,7 @@
 #include "app/rows.h"
 #include "app/search.h"
 #include "platform/oidtree.h"
+#include "tests/app/agh_mib.h"
 #include "tests/app/program_run.h"
 #include "tests/support/dialog_double.h"
 #include "tests/support/fake_kernel.h"
@@ -22,19 +23,6 @@ namespace dd = dialog_double;
 using app_test::answer;
 using app_test::run_program;
 using rows_t = std::vector<std::string>;
-
-// a: a.b (leaf), a.c (a.c.d, a.c.e), a.f (leaf); g (leaf); h: h.i (leaf).
-const char *const agh_mib = R"(
-a | node | RD
-a.b | int | RD+WR | I | 1
-a.c | node | RD
-a.c.d | int | RD | I | 4
-a.c.e | string | RD | A | e
-a.f | string | RD | A | f
-g | int | RD | I | 7
-h | node | RD
-h.i | uint | RD | IU | 9
-)";
 
 class Search : public ::testing::Test {
   protected:
