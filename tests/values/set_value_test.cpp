@@ -9,6 +9,7 @@
 
 #include "platform/kernel.h"
 #include "tests/values/mib_fixture.h"
+#include "values/write_value.h"
 
 namespace {
 
