@@ -31,35 +31,29 @@ int refuse(const char *format, int err, char **reason) {
 // Converts one piece to an element of `size` bytes (1, 2, 4 or 8), in base 0
 // after leading white space. Returns 0 with the element's bits in *element, or
 // the error: EINVAL for a piece without digits or with anything but blanks
-// after its number, ERANGE for a number beyond the conversion's range or the
-// element's width. An unsigned element also takes a negative number down to
-// -2^(width-1), stored as its two's complement, so that -1 sets every bit.
-int convert_piece(const char *piece, bool is_signed, uint64_t size, uint64_t *element) {
+// after its number, ERANGE for a number that fits the element's w bits neither
+// as a signed nor as an unsigned number. Any number from -2^(w-1) to 2^w-1 is
+// taken as the bit pattern typed, whatever the type's signedness: -1 sets
+// every bit, and 0x80000000 or 0xffffffff fit a 32-bit signed element.
+int convert_piece(const char *piece, uint64_t size, uint64_t *element) {
     const unsigned bits = static_cast<unsigned>(size * 8);
+    const char *first = piece;
+    while (std::isspace(static_cast<unsigned char>(*first)))
+        ++first;
     char *end = nullptr;
     uint64_t value = 0;
     // Cleared first: only this conversion's own error may fail the piece.
     errno = 0;
-    if (is_signed) {
+    if (*first == '-') {
+        // The signed conversion reaches down to -2^63, the widest element's end.
         const int64_t v = std::strtoll(piece, &end, 0);
-        if (errno == 0 && bits < 64) {
-            const int64_t limit = int64_t{1} << (bits - 1);
-            if (v < -limit || v > limit - 1)
-                errno = ERANGE;
-        }
+        if (errno == 0 && bits < 64 && v < -(int64_t{1} << (bits - 1)))
+            errno = ERANGE;
         value = static_cast<uint64_t>(v);
     } else {
         value = std::strtoull(piece, &end, 0);
-        const char *first = piece;
-        while (std::isspace(static_cast<unsigned char>(*first)))
-            ++first;
-        if (errno == 0 && *first == '-') {
-            // Negated in 64-bit arithmetic by the conversion: take it back.
-            if (0 - value > uint64_t{1} << (bits - 1))
-                errno = ERANGE;
-        } else if (errno == 0 && bits < 64 && value > (uint64_t{1} << bits) - 1) {
+        if (errno == 0 && bits < 64 && value > (uint64_t{1} << bits) - 1)
             errno = ERANGE;
-        }
     }
     const int err = errno;
     if (err == EINVAL || err == ERANGE)
@@ -123,7 +117,7 @@ int write_value(const oidtree_object *node, const char *text, char **reason) {
         (void)buffer.release();
         buffer.reset(static_cast<char *>(grown));
         uint64_t element = 0;
-        if (int err = convert_piece(piece, type->is_signed, size, &element))
+        if (int err = convert_piece(piece, size, &element))
             return refuse("setting array value %s", err, reason);
         store_element(buffer.get() + count * size, element, size);
         ++count;
