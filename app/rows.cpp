@@ -13,8 +13,6 @@
 namespace mibscope {
 namespace {
 
-constexpr const char *too_long_text = "Open [Properties]";
-
 // Rows own their descriptions exactly when they show value previews.
 bool rows_own_descriptions() {
     return opts.show_values && !opts.show_descriptions;

@@ -10,6 +10,7 @@
 #include "platform/kernel.h"
 #include "values/value_text.h"
 #include "values/value_types.h"
+#include "values/write_value.h"
 
 namespace mibscope {
 namespace {
