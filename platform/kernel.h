@@ -14,7 +14,6 @@ inline constexpr unsigned CTLTYPE_INT = 2;
 inline constexpr unsigned CTLTYPE_STRING = 3;
 inline constexpr unsigned CTLTYPE_S64 = 4;
 inline constexpr unsigned CTLTYPE_OPAQUE = 5;
-inline constexpr unsigned CTLTYPE_STRUCT = CTLTYPE_OPAQUE;
 inline constexpr unsigned CTLTYPE_UINT = 6;
 inline constexpr unsigned CTLTYPE_LONG = 7;
 inline constexpr unsigned CTLTYPE_ULONG = 8;
