@@ -129,9 +129,16 @@ void store_element(char *p, uint64_t value, uint64_t size) {
 
 int write_bytes(const oidtree_object *node, const void *bytes, size_t length, char **reason) {
     if (mibscope::sysctl(node->oid, static_cast<unsigned>(node->level), nullptr, nullptr, bytes,
-                         length) != 0)
-        return refuse("error sysctl() %s", errno, reason);
-    return 0;
+                         length) == 0)
+        return 0;
+    if (errno == SYSCTL_EPARTIAL) {
+        char *text = strdup("the kernel took only part of the text");
+        if (text == nullptr)
+            return -1;
+        *reason = text;
+        return write_partial;
+    }
+    return refuse("error sysctl() %s", errno, reason);
 }
 
 } // namespace
