@@ -14,8 +14,6 @@
 namespace mibscope {
 namespace {
 
-constexpr const char *too_long_text = "Open [Properties]";
-
 constexpr const char *menu_title = " MibScope 0.0.3";
 constexpr const char *menu_text = "\\ZbF1\\Zn for help. \\ZbESC\\Zn or \\ZbQ\\Zn for quit.";
 constexpr unsigned menu_list_height = 30;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/die.h"
+#include "platform/kernel.h"
 #include "values/kernel_text.h"
 #include "values/value_text.h"
 #include "values/value_types.h"
@@ -14,12 +15,23 @@ namespace mibscope {
 
 // The named flag bits, in the order the box lists them.
 const flag_name flag_names[flag_name_count] = {
-    {0x80000000, "RD"},      {0x40000000, "WR"},        {0x20000000, "DORMANT"},
-    {0x10000000, "ANYBODY"}, {0x08000000, "SECURE"},    {0x04000000, "PRISON"},
-    {0x02000000, "DYN"},     {0x01000000, "SKIP"},      {0x00080000, "TUN"},
-    {0x00040000, "MPSAFE"},  {0x00020000, "VNET"},      {0x00010000, "DYING"},
-    {0x00008000, "CAPRD"},   {0x00004000, "CAPWR"},     {0x00002000, "STATS"},
-    {0x00001000, "NOFETCH"}, {0x00000800, "NEEDGIANT"},
+    {CTLFLAG_RD, "RD"},
+    {CTLFLAG_WR, "WR"},
+    {CTLFLAG_DORMANT, "DORMANT"},
+    {CTLFLAG_ANYBODY, "ANYBODY"},
+    {CTLFLAG_SECURE, "SECURE"},
+    {CTLFLAG_PRISON, "PRISON"},
+    {CTLFLAG_DYN, "DYN"},
+    {CTLFLAG_SKIP, "SKIP"},
+    {CTLFLAG_TUN, "TUN"},
+    {CTLFLAG_MPSAFE, "MPSAFE"},
+    {CTLFLAG_VNET, "VNET"},
+    {CTLFLAG_DYING, "DYING"},
+    {CTLFLAG_CAPRD, "CAPRD"},
+    {CTLFLAG_CAPWR, "CAPWR"},
+    {CTLFLAG_STATS, "STATS"},
+    {CTLFLAG_NOFETCH, "NOFETCH"},
+    {CTLFLAG_NEEDGIANT, "NEEDGIANT"},
 };
 
 namespace {

@@ -12,6 +12,7 @@
 #include "values/kernel_text.h"
 #include "values/value_text.h"
 #include "values/value_types.h"
+#include "values/write_value.h"
 
 namespace mibscope {
 namespace {

@@ -17,56 +17,12 @@ namespace {
 // A preview longer than this does not fit the main window's description column.
 constexpr size_t preview_max_length = 20;
 
-bool is_signed_type(unsigned type) {
-    switch (type) {
-    case CTLTYPE_INT:
-    case CTLTYPE_S64:
-    case CTLTYPE_LONG:
-    case CTLTYPE_S8:
-    case CTLTYPE_S16:
-    case CTLTYPE_S32:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Appends one element of `size` bytes at `p` in decimal. The bytes are copied
-// out, so the element need not be aligned in the buffer.
+// Appends one element of `size` bytes at `p` in decimal.
 void append_element(std::string &out, const char *p, uint64_t size, bool is_signed) {
-    uint64_t bits = 0;
-    int64_t value = 0;
-    switch (size) {
-    case 1: {
-        uint8_t v;
-        std::memcpy(&v, p, 1);
-        bits = v;
-        value = static_cast<int8_t>(v);
-        break;
-    }
-    case 2: {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        bits = v;
-        value = static_cast<int16_t>(v);
-        break;
-    }
-    case 4: {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        bits = v;
-        value = static_cast<int32_t>(v);
-        break;
-    }
-    default: {
-        std::memcpy(&bits, p, 8);
-        value = static_cast<int64_t>(bits);
-        break;
-    }
-    }
+    const uint64_t bits = load_element(p, size, is_signed);
     char digits[24];
     if (is_signed)
-        std::snprintf(digits, sizeof digits, "%" PRId64, value);
+        std::snprintf(digits, sizeof digits, "%" PRId64, static_cast<int64_t>(bits));
     else
         std::snprintf(digits, sizeof digits, "%" PRIu64, bits);
     out += digits;
@@ -154,7 +110,7 @@ int format_value(char *buffer, uint64_t length, unsigned type, char **text) {
         return deliver("Unknown type", text);
 
     const uint64_t size = row->element_size;
-    const bool is_signed = is_signed_type(type);
+    const bool is_signed = row->is_signed;
     std::string out;
     try {
         for (uint64_t i = 0; i < length / size; ++i) {
@@ -253,7 +209,7 @@ int value_preview(const oidtree_object *node, char **text) {
         std::free(buffer); // for a string, value is the buffer
     if (std::strchr(value, '\n') != nullptr || std::strlen(value) > preview_max_length) {
         std::free(value);
-        return deliver("Open [Properties]", text);
+        return deliver(too_long_text, text);
     }
     *text = value;
     return 0;

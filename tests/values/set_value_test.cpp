@@ -2,6 +2,7 @@
 // the result box and the fatal paths.
 #include "values/set_value.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "platform/kernel.h"
 #include "tests/values/mib_fixture.h"
+#include "values/write_value.h"
 
 namespace {
 
@@ -265,7 +267,7 @@ TEST_F(WriteValue, ParsesEveryNumericType) {
         // Widths.
         {"int", "2147483647", {2147483647}, 0},
         {"int", "-2147483648", {neg(INT32_MIN)}, 0},
-        {"int", "2147483648", {}, ERANGE},
+        {"int", "2147483648", {0x80000000}, 0},
         {"int", "-2147483649", {}, ERANGE},
         {"int", digits21.c_str(), {}, ERANGE},
         {"s32", "-1", {neg(-1)}, 0},
@@ -282,15 +284,15 @@ TEST_F(WriteValue, ParsesEveryNumericType) {
         {"u8", "-129", {}, ERANGE},
         {"s8", "127", {127}, 0},
         {"s8", "-128", {neg(-128)}, 0},
-        {"s8", "128", {}, ERANGE},
+        {"s8", "128", {128}, 0},
         {"s8", "-129", {}, ERANGE},
         {"u16", "65535", {65535}, 0},
         {"u16", "-1", {65535}, 0},
         {"u16", "65536", {}, ERANGE},
         {"s16", "-32768", {neg(-32768)}, 0},
-        {"s16", "32768", {}, ERANGE},
+        {"s16", "32768", {32768}, 0},
         {"long", "-9223372036854775808", {neg(INT64_MIN)}, 0},
-        {"long", "9223372036854775808", {}, ERANGE},
+        {"long", "9223372036854775808", {0x8000000000000000}, 0},
         {"long", digits21.c_str(), {}, ERANGE},
         {"s64", "0x7fffffffffffffff", {0x7fffffffffffffff}, 0},
         {"s64", "-9223372036854775809", {}, ERANGE},
@@ -332,6 +334,60 @@ TEST_F(WriteValue, ParsesEveryNumericType) {
             EXPECT_TRUE(fake_kernel::writes().empty()) << what;
         }
         std::free(reason);
+    }
+}
+
+// Every numeric type of width w takes the numbers from -2^(w-1) to 2^w-1 as
+// the bit pattern typed, whatever its signedness, and refuses one past either
+// end without writing.
+TEST_F(WriteValue, TakesEveryBitPatternOfTheWidth) {
+    static_assert(std::endian::native == std::endian::little, "the bytes below are little-endian");
+    const bytes ones1(1, 0xff), ones2(2, 0xff), ones4(4, 0xff), ones8(8, 0xff);
+    const bytes min1 = {0x80}, min2 = {0, 0x80}, min4 = {0, 0, 0, 0x80};
+    const bytes min8 = {0, 0, 0, 0, 0, 0, 0, 0x80};
+    const char *const below64 = "-9223372036854775809", *const above64 = "18446744073709551616";
+    const struct {
+        const char *type;
+        const char *lowest;
+        bytes lowest_bytes;
+        const char *highest;
+        bytes highest_bytes;
+        const char *below, *above; // refused
+    } cases[] = {
+        {"s8", "-128", min1, "0xff", ones1, "-129", "0x100"},
+        {"u8", "-0x80", min1, "255", ones1, "-129", "256"},
+        {"s16", "-32768", min2, "0xffff", ones2, "-32769", "65536"},
+        {"u16", "-32768", min2, "65535", ones2, "-32769", "0x10000"},
+        {"int", "-2147483648", min4, "0xffffffff", ones4, "-2147483649", "4294967296"},
+        {"s32", "-0x80000000", min4, "4294967295", ones4, "-0x80000001", "0x100000000"},
+        {"uint", "-2147483648", min4, "4294967295", ones4, "-2147483649", "4294967296"},
+        {"u32", "-2147483648", min4, "0xffffffff", ones4, "-2147483649", "4294967296"},
+        {"long", "-9223372036854775808", min8, "18446744073709551615", ones8, below64, above64},
+        {"s64", "-0x8000000000000000", min8, "0xffffffffffffffff", ones8, below64, above64},
+        {"ulong", "-9223372036854775808", min8, "18446744073709551615", ones8, below64, above64},
+        {"u64", "-9223372036854775808", min8, "01777777777777777777777", ones8, below64,
+         "02000000000000000000000"},
+    };
+    for (const auto &c : cases) {
+        mib tree(std::string("n | ") + c.type +
+                 " | RW | | x:" + std::string(c.lowest_bytes.size() * 2, '1'));
+        for (const auto &[text, expected] :
+             {std::pair{c.lowest, c.lowest_bytes}, std::pair{c.highest, c.highest_bytes}}) {
+            char *reason = nullptr;
+            EXPECT_EQ(mibscope::write_value(tree["n"], text, &reason), 0)
+                << c.type << " '" << text << "': " << (reason ? reason : "");
+            EXPECT_EQ(fake_kernel::value_of("n"), expected) << c.type << " '" << text << "'";
+            std::free(reason);
+        }
+        const size_t writes = fake_kernel::writes().size();
+        for (const char *text : {c.below, c.above}) {
+            char *reason = nullptr;
+            EXPECT_EQ(mibscope::write_value(tree["n"], text, &reason), 1) << c.type << " " << text;
+            EXPECT_STREQ(reason, "setting array value Numerical result out of range")
+                << c.type << " '" << text << "'";
+            std::free(reason);
+        }
+        EXPECT_EQ(fake_kernel::writes().size(), writes) << c.type;
     }
 }
 
