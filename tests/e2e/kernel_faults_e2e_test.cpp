@@ -5,6 +5,7 @@
 // control characters, and the flags an ordinary user sees.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -118,6 +119,44 @@ TEST_F(KernelFaultsE2E, PartialAndEmptyWritesOnTheInMemoryKernel) {
     EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
     // The whole text was sent each time: the kernel chose what to keep.
     EXPECT_EQ(read_file(log.path()), "1.3 626574612e6578616d706c6500\n1.3 00\n");
+}
+
+// Linux's integer handlers store each number as they parse it and return a
+// short count for what is left: on the real /proc/sys, in a network namespace
+// of its own (net.core.somaxconn is private to it), "10 20" sets 10 and the
+// empty text is refused. The host's value is never touched.
+TEST_F(KernelFaultsE2E, PartialAndEmptyWritesOnTheRealKernelInANetworkNamespace) {
+    const char *const path = "/proc/sys/net/core/somaxconn";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to write " << path;
+    if (std::system("unshare --net /bin/sh -c 'echo 4096 > /proc/sys/net/core/somaxconn' "
+                    "2>/dev/null") != 0)
+        GTEST_SKIP() << "no network namespace of its own, or " << path << " cannot be written";
+    const std::string host = read_file(path);
+    tmux_session s(
+        checked({"unshare", "--net", "/bin/sh", "-c",
+                 "\"$@\"; rc=$?; echo somaxconn=$(cat " + std::string(path) + "); exit $rc", "sh",
+                 E2E_REAL_PROGRAM}),
+        terminal(120, 40));
+    ASSERT_TRUE(s.wait_for_text("+ kernel", std::chrono::seconds(10)));
+    ASSERT_TRUE(e2e::move_down_to(s, "net", 60)) << s.screen();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("- net"));
+    ASSERT_TRUE(e2e::move_down_to(s, "net.core", 60)) << s.screen();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("- .core"));
+    ASSERT_TRUE(e2e::move_down_to(s, "net.core.somaxconn", 200)) << s.screen();
+
+    ASSERT_TRUE(set_text(s, "10 20", "Value set only in part")) << s.screen();
+    const std::vector<std::string> box = box_with(s.screen(), "Value set only in part").text;
+    ASSERT_FALSE(box.empty()) << s.screen();
+    EXPECT_EQ(box.back(), "Now: 10") << s.screen();
+    ASSERT_TRUE(close_box(s, "Value set only in part"));
+    ASSERT_TRUE(set_text(s, "", "Cannot set value: error sysctl() Invalid argument")) << s.screen();
+    ASSERT_TRUE(close_box(s, "Cannot set value"));
+    s.send_keys({"q"});
+    EXPECT_EQ(ending(s), "somaxconn=10\ntty=restored\nrc=0\n");
+    EXPECT_EQ(read_file(path), host);
 }
 
 // The directory "kernel" becomes a link to a directory outside the tree after
