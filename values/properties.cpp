@@ -7,6 +7,7 @@
 
 #include "app/die.h"
 #include "platform/kernel.h"
+#include "values/kernel_text.h"
 #include "values/value_text.h"
 #include "values/value_types.h"
 
@@ -90,12 +91,17 @@ void show_properties(const boxkit_menuitem *rows, oidtree_object *const *row_nod
     if (read_value(node, &value) != 0)
         die_errno("alloc memory getting value");
 
+    // The box has markup on: every text from the kernel is written so that
+    // it shows as it is.
     const value_type *type = value_type_of(node->type);
+    const std::string name = visible_name(node->name, true);
+    const std::string description = markup_literal(node->description);
+    const std::string format = markup_literal(node->format != nullptr ? node->format : "");
+    const std::string value_shown = markup_literal(value);
     char *text = nullptr;
-    if (asprintf(&text, box_format, oid.c_str(), node->name, node->description, flags.c_str(),
-                 type != nullptr ? type->type_name : "",
-                 node->format != nullptr ? node->format : "", has_handler ? "Defined" : "Undefined",
-                 value) < 0) {
+    if (asprintf(&text, box_format, oid.c_str(), name.c_str(), description.c_str(), flags.c_str(),
+                 type != nullptr ? type->type_name : "", format.c_str(),
+                 has_handler ? "Defined" : "Undefined", value_shown.c_str()) < 0) {
         const int err = errno;
         std::free(value);
         errno = err;

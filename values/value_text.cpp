@@ -51,12 +51,15 @@ enum class fetch_result { ok, probe_failed, no_memory, read_failed };
 // The two-step read: probe the size, then read into a zero-filled buffer of
 // twice that size, so that a value that grew in between still fits. One more
 // zero byte past the capacity ends a string that fills all of it. On ok the
-// buffer is the caller's; on read_failed *read_error is the read's errno.
+// buffer is the caller's; on probe_failed and read_failed *read_error is the
+// failed call's errno.
 fetch_result fetch(const oidtree_object *node, char **buffer, size_t *length, int *read_error) {
     const unsigned level = static_cast<unsigned>(node->level);
     size_t probed = 0;
-    if (mibscope::sysctl(node->oid, level, nullptr, &probed, nullptr, 0) != 0)
+    if (mibscope::sysctl(node->oid, level, nullptr, &probed, nullptr, 0) != 0) {
+        *read_error = errno;
         return fetch_result::probe_failed;
+    }
     if (probed > (SIZE_MAX - 1) / 2) {
         errno = ENOMEM;
         return fetch_result::no_memory;
@@ -128,10 +131,16 @@ int format_value(char *buffer, uint64_t length, unsigned type, char **text) {
 }
 
 int read_value(const oidtree_object *node, char **text) {
-    if (node == nullptr || text == nullptr) {
+    bool is_value = false;
+    return read_value_or_reason(node, text, &is_value);
+}
+
+int read_value_or_reason(const oidtree_object *node, char **text, bool *is_value) {
+    if (node == nullptr || text == nullptr || is_value == nullptr) {
         errno = EINVAL;
         return -1;
     }
+    *is_value = false;
     if (node->type == CTLTYPE_OPAQUE)
         return deliver("Value is OPAQUE", text);
     if (node->type == CTLTYPE_NODE)
@@ -144,7 +153,10 @@ int read_value(const oidtree_object *node, char **text) {
     int read_error = 0;
     switch (fetch(node, &buffer, &length, &read_error)) {
     case fetch_result::probe_failed:
-        return deliver("Cannot get value size via sysctl()", text);
+        // The kernel's reason is part of the text: a user is told that the
+        // kernel refused the read, or that the value is beyond the size a
+        // read takes.
+        return deliver_error("Cannot get value size via sysctl(): %s", read_error, text);
     case fetch_result::no_memory:
         return deliver("Cannot allocate memory for value", text);
     case fetch_result::read_failed:
@@ -162,6 +174,9 @@ int read_value(const oidtree_object *node, char **text) {
     if (node->type != CTLTYPE_STRING)
         std::free(buffer);
     *text = value;
+    // format_value's "Unknown type" for a type it cannot render is a reason.
+    const value_type *row = value_type_of(node->type);
+    *is_value = node->type == CTLTYPE_STRING || (row != nullptr && row->element_size != 0);
     return 0;
 }
 
@@ -179,9 +194,8 @@ int value_preview(const oidtree_object *node, char **text) {
     switch (fetch(node, &buffer, &length, &read_error)) {
     case fetch_result::probe_failed:
     case fetch_result::read_failed:
+    case fetch_result::no_memory: // a value too large to hold twice is no reason to end
         return deliver("", text);
-    case fetch_result::no_memory:
-        return -1;
     case fetch_result::ok:
         break;
     }

@@ -22,6 +22,10 @@ int format_value(char *buffer, uint64_t length, unsigned type, char **text);
 // The node's current value text, or the reason why there is none.
 int read_value(const oidtree_object *node, char **text);
 
+// As read_value; *is_value tells the two apart: true for a value, false for
+// a reason.
+int read_value_or_reason(const oidtree_object *node, char **text, bool *is_value);
+
 // The value for the main window's description column: the value text, the
 // empty text, or too_long_text when it is too long or spans lines.
 int value_preview(const oidtree_object *node, char **text);

@@ -72,9 +72,16 @@ int convert_piece(const char *piece, uint64_t size, uint64_t *element) {
 
 int write_bytes(const oidtree_object *node, const void *bytes, size_t length, char **reason) {
     if (mibscope::sysctl(node->oid, static_cast<unsigned>(node->level), nullptr, nullptr, bytes,
-                         length) != 0)
-        return refuse("error sysctl() %s", errno, reason);
-    return 0;
+                         length) == 0)
+        return 0;
+    if (errno == SYSCTL_EPARTIAL) {
+        char *text = strdup("the kernel took only part of the text");
+        if (text == nullptr)
+            return -1;
+        *reason = text;
+        return write_partial;
+    }
+    return refuse("error sysctl() %s", errno, reason);
 }
 
 } // namespace

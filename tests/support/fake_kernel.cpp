@@ -49,6 +49,7 @@ struct state {
     std::map<std::pair<op, std::string>, fault> faults;
     std::map<std::string, std::vector<unsigned char>> pending_changes;
     std::map<std::string, size_t> reported_sizes;
+    std::map<std::string, size_t> partial_writes; // bytes the next write keeps
     std::vector<write_record> write_log;
     std::map<op, int> counters;
     std::string log_path;
@@ -474,8 +475,21 @@ int do_write(node_def *n, const int *name, unsigned namelen, const void *newp, s
             err = EINVAL;
     }
     w.accepted = err == 0;
-    if (w.accepted)
+    auto partial = n != nullptr ? s.partial_writes.find(n->name) : s.partial_writes.end();
+    if (w.accepted && partial != s.partial_writes.end()) {
+        // The kernel keeps the first bytes (a string ended anew) and
+        // refuses the rest: the value changed, the write failed.
+        std::vector<unsigned char> kept(w.bytes.begin(),
+                                        w.bytes.begin() + std::min(partial->second, newlen));
+        if (n->type == mibscope::CTLTYPE_STRING)
+            kept.push_back(0);
+        n->value = kept;
+        s.partial_writes.erase(partial);
+        w.accepted = false;
+        err = mibscope::SYSCTL_EPARTIAL;
+    } else if (w.accepted) {
         n->value = w.bytes;
+    }
     s.write_log.push_back(w);
     log_write(w);
     return err ? failure(err) : 0;
@@ -527,6 +541,11 @@ void change_after_probe(const std::string &name, const std::vector<unsigned char
 void report_size(const std::string &name, size_t size) {
     named(name);
     kernel().reported_sizes[name] = size;
+}
+
+void take_part(const std::string &name, size_t bytes) {
+    named(name);
+    kernel().partial_writes[name] = bytes;
 }
 
 std::vector<unsigned char> value_of(const std::string &name) {

@@ -32,6 +32,7 @@ s.opaque   | opaque | RW     | S  | x:00
 s.tunnode  | node   | RD+TUN
 s.tunopq   | opaque | TUN    | S  | x:00
 s.zero     | 0      | RW     | ~  | x:00
+s.gone     | int    | RW     | I  | ~
 )";
 
 class SetValue : public values_fixture {
@@ -96,15 +97,21 @@ TEST_F(SetValue, FormShowsTheCurrentValueInItsOneField) {
     const struct {
         const char *name;
         const char *text;
-        const char *current;
+        const char *field;
     } cases[] = {
         {"s.int", "s.int,\nType: integer, Format: I, Current value: 1.\n\n", "1"},
-        // Writable without CTLFLAG_RD: the reason stands as the current value.
-        {"s.wo", "s.wo,\nType: uint8_t, Format: CU, Current value: No RD flag.\n\n", "No RD flag"},
+        // A reason stands as the current value, but the field starts empty, so
+        // that no reason is ever written as a value: a node writable without
+        // CTLFLAG_RD (a write-only trigger), a value the kernel will not give,
+        // a type that cannot be rendered.
+        {"s.wo", "s.wo,\nType: uint8_t, Format: CU, Current value: No RD flag.\n\n", ""},
+        {"s.gone",
+         "s.gone,\nType: integer, Format: I, Current value: Cannot get value size via sysctl(): "
+         "No such file or directory.\n\n",
+         ""},
         // CTLFLAG_TUN matters only without CTLFLAG_WR; an absent format is empty.
         {"s.tunable", "s.tunable,\nType: integer, Format: I, Current value: 3.\n\n", "3"},
-        {"s.zero", "s.zero,\nType: ZEROUNUSED, Format: , Current value: Unknown type.\n\n",
-         "Unknown type"},
+        {"s.zero", "s.zero,\nType: ZEROUNUSED, Format: , Current value: Unknown type.\n\n", ""},
     };
     for (const auto &c : cases) {
         dialog_double::reset();
@@ -126,7 +133,7 @@ TEST_F(SetValue, FormShowsTheCurrentValueInItsOneField) {
         EXPECT_EQ(field.label, "");
         EXPECT_EQ(field.label_row, 0u);
         EXPECT_EQ(field.label_col, 0u);
-        EXPECT_EQ(field.initial_text, c.current);
+        EXPECT_EQ(field.initial_text, c.field);
         EXPECT_EQ(field.field_row, 0u);
         EXPECT_EQ(field.field_col, 0u);
         EXPECT_EQ(field.field_width, 20u);
@@ -170,11 +177,52 @@ TEST_F(SetValue, ResultBoxReportsTheChangeOrWhyNot) {
     EXPECT_EQ(set("s.int", "5"), "Cannot set value: error sysctl() Operation not permitted");
     EXPECT_EQ(set("s.zero", "5"), "Cannot set value: Unknown type");
 
+    // Enter in the empty field of a write-only node writes no reason text:
+    // for a numeric node the empty text is refused before anything is sent.
+    EXPECT_EQ(set("s.wo", ""), "Cannot set value: setting array value Invalid argument");
+    EXPECT_EQ(fake_kernel::value_of("s.wo"), bytes{7}); // as the earlier write left it
+    // The empty text for a string node sets the empty string.
+    EXPECT_EQ(set("s.str", ""), "a,b -> ");
+    EXPECT_EQ(fake_kernel::value_of("s.str"), bytes{0});
+
     // A failed read just before leaves an error code behind; the typed text is
     // judged on its own.
     fake_kernel::fail(op::read, "s.int", ERANGE);
     EXPECT_EQ(set("s.int", "5"), "Cannot get value: Numerical result out of range -> 5");
     EXPECT_EQ(fake_kernel::value_of("s.int"), bytes_of<int32_t>({5}));
+}
+
+// A kernel that stores what it parsed and refuses the rest: neither success
+// nor a plain failure, and the box says what the parameter holds now.
+TEST_F(SetValue, APartialWriteSaysWhatTheParameterHoldsNow) {
+    fake_kernel::take_part("s.str", 2);
+    EXPECT_EQ(set("s.str", "10 20"), "Value set only in part: the kernel took only part of the "
+                                     "text.\n\nBefore: abc\nTyped: 10 20\nNow: 10");
+    EXPECT_EQ(fake_kernel::value_of("s.str"), (bytes{'1', '0', 0}));
+}
+
+// Names hold any byte: a control character is shown visibly, so that the
+// form's first line stays one line. The form has no markup, so a backslash
+// is written as it is.
+TEST_F(SetValue, NamesAndValuesAreShownAsTheyAre) {
+    fake_kernel::set_value_of("s.str", {'\\', 'Z', 'b', 0});
+    oidtree_object *node = tree["s.str"];
+    char name[] = "s.a\nb\\Zu\x7f";
+    char *const saved = node->name;
+    node->name = name;
+    dialog_double::script(kind::form, answer(BOXKIT_OK, "\\Zn"));
+    run("s.str");
+    node->name = saved;
+    auto forms = dialog_double::calls_of(kind::form);
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_EQ(forms[0].text, "s.a^Jb\\Zu^?,\nType: string, Format: A, Current value: \\Zb.\n\n"
+                             "Write the new value in form. TAB to switch to buttons.\n");
+    EXPECT_EQ(forms[0].form_items[0].initial_text, "\\Zb");
+    auto boxes = dialog_double::calls_of(kind::msgbox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "\\Zb -> \\Zn");
+    EXPECT_FALSE(boxes[0].conf.markup);
+    EXPECT_FALSE(forms[0].conf.markup);
 }
 
 // write_value on its own: the exact bytes each text sends, or that it sends none.
