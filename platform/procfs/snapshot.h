@@ -21,9 +21,7 @@
 //    listed without children.
 //
 // sysctl() and oidtree_hashandler() resolve OIDs against the most recent
-// snapshot that has not been released. Called from one thread, like the
-// program: only the reading of a snapshot runs on more threads inside, all of
-// them ended before take_snapshot returns.
+// snapshot that has not been released. Single-threaded, like the program.
 #pragma once
 
 #include "platform/oidtree.h"
@@ -40,14 +38,6 @@ inline constexpr unsigned max_level = 24; // CTL_MAXNAME
 // resolved against. Null (errno set) when `root` cannot be read as a
 // directory or memory runs out.
 oidtree_list *take_snapshot(const char *root);
-
-// The same with up to `threads` threads reading the tree (1: this one only).
-// The tree is the same whatever the number.
-oidtree_list *take_snapshot(const char *root, unsigned threads);
-
-// The number of threads take_snapshot(root) uses: one per core this process
-// may run on.
-unsigned snapshot_threads();
 
 // Nonzero when `name` is "oidprobe" and `root` is a directory this process
 // can read.
