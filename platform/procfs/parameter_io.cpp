@@ -17,7 +17,7 @@
 namespace mibscope {
 namespace {
 
-std::size_t opens = 0;
+std::size_t opens = 0; // files opened to read a value
 
 // The value a size probe read, and the node of the file it was read from.
 // Any call of sysctl() takes it out, and only a read of that very node uses
@@ -43,7 +43,6 @@ struct fd_closer {
 // longer a regular file (a directory aside, which open or read report
 // themselves as EISDIR) is gone as far as the snapshot is concerned: ENOENT.
 int open_parameter(const std::string &path, int flags) {
-    ++opens;
     const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return -1;
@@ -68,6 +67,7 @@ int open_parameter(const std::string &path, int flags) {
 // fills the buffer is repeated from offset 0 with a larger one. /proc files
 // report size 0, so the size is found by reading.
 int read_content(const std::string &path, std::string &content) {
+    ++opens;
     const int fd = open_parameter(path, O_RDONLY);
     if (fd < 0)
         return -1;
@@ -162,7 +162,7 @@ void drop_kept_value() {
     kept = {};
 }
 
-std::size_t parameter_opens() {
+std::size_t value_file_opens() {
     return opens;
 }
 

@@ -64,9 +64,9 @@ std::string node_path(const located &at);
 // sysctl() in parameter_io.cpp); a new snapshot calls it.
 void drop_kept_value();
 
-// Parameter files opened by sysctl() so far in this process, for tests that
-// check how often a value's file is opened.
-std::size_t parameter_opens();
+// Files sysctl() has opened to read a value (a size probe or a read) so far
+// in this process, for tests that check how often a value's file is opened.
+std::size_t value_file_opens();
 
 // Bytes of memory a snapshot holds (its blocks and bookkeeping).
 std::size_t snapshot_bytes(const oidtree_list *list);

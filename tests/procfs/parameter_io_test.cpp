@@ -75,16 +75,16 @@ TEST(ProcfsValues, ABufferTooSmallIsEnomem) {
 // what it read. Any other call in between, or a new snapshot, makes the read
 // open the file again, and separate reads always see the file as it is.
 TEST(ProcfsValues, AProbeThenItsReadOpenTheFileOnce) {
-    using mibscope::procfs::parameter_opens;
+    using mibscope::procfs::value_file_opens;
     fixture_tree t;
     t.file("a", "one\n");
     t.file("b", "two\n");
     held_snapshot snap(take_snapshot(t.root().c_str()));
     ASSERT_NE(snap.list, nullptr);
 
-    std::size_t before = parameter_opens();
+    std::size_t before = value_file_opens();
     EXPECT_EQ(read_value({1}).value, with_nul("one"));
-    EXPECT_EQ(parameter_opens() - before, 1u);
+    EXPECT_EQ(value_file_opens() - before, 1u);
 
     // Changed between two separate reads: the second shows the change.
     t.file("a", "a longer value\n");
@@ -112,11 +112,11 @@ TEST(ProcfsValues, AProbeThenItsReadOpenTheFileOnce) {
         EXPECT_EQ(size, 7u);
         c.call();
         t.file("a", "after\n");
-        before = parameter_opens();
+        before = value_file_opens();
         length = sizeof buffer;
         ASSERT_EQ(sysctl_error({1}, buffer, &length, nullptr, 0), 0);
         EXPECT_EQ(std::string(buffer, length), with_nul("after"));
-        EXPECT_EQ(parameter_opens() - before, 1u);
+        EXPECT_EQ(value_file_opens() - before, 1u);
     }
 }
 
