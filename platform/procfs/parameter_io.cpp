@@ -1,5 +1,8 @@
 // sysctl() on /proc/sys: a parameter's value is the content of its file,
-// read and written the moment it is asked for.
+// read and written the moment it is asked for. /proc files report size 0, so
+// a size probe has to read the file; what it read is kept for the read of the
+// same node that follows at once, so that the program's probe-then-read of a
+// value costs one open and one read.
 #include "platform/kernel.h"
 #include "platform/procfs/open_beneath.h"
 #include "platform/procfs/snapshot.h"
@@ -15,6 +18,18 @@
 
 namespace mibscope {
 namespace {
+
+std::size_t opens = 0; // files opened to read a value
+
+// The value a size probe read, and the node of the file it was read from.
+// Any call of sysctl() takes it out, and only a read of that very node uses
+// it; a new snapshot drops it, so that a node of a released snapshot whose
+// memory a later one reuses never matches.
+struct kept_value {
+    const oidtree_object *node = nullptr; // null: nothing kept
+    std::string content;                  // less the trailing newline
+};
+kept_value kept;
 
 struct fd_closer {
     int fd;
@@ -58,6 +73,7 @@ int open_parameter(const procfs::located &at, int flags, struct stat &st) {
 // procfs::max_value_size fails with EFBIG: a file whose reads never end costs
 // at most that much.
 int read_content(const procfs::located &at, std::string &content) {
+    ++opens;
     struct stat st;
     const int fd = open_parameter(at, O_RDONLY, st);
     if (fd < 0)
@@ -88,20 +104,28 @@ int read_content(const procfs::located &at, std::string &content) {
 }
 
 // Size probe (oldp null) or read of a parameter: the content less one
-// trailing newline, then a NUL.
-int read_parameter(const procfs::located &at, void *oldp, std::size_t *oldlenp) {
+// trailing newline, then a NUL. A probe keeps what it read; a read uses
+// `probed` (what the probe just before it kept for this node) when there is
+// one, and reads the file otherwise.
+int read_parameter(const procfs::located &at, void *oldp, std::size_t *oldlenp,
+                   kept_value &&probed) {
     if (at.node->type == CTLTYPE_NODE) {
         errno = EISDIR;
         return -1;
     }
     std::string content;
-    if (read_content(at, content) != 0)
-        return -1;
-    if (!content.empty() && content.back() == '\n')
-        content.pop_back();
+    if (probed.node != nullptr && probed.node == at.node) {
+        content = std::move(probed.content);
+    } else {
+        if (read_content(at, content) != 0)
+            return -1;
+        if (!content.empty() && content.back() == '\n')
+            content.pop_back();
+    }
     const std::size_t size = content.size() + 1;
     if (oldp == nullptr) {
         *oldlenp = size;
+        kept = {at.node, std::move(content)};
         return 0;
     }
     if (*oldlenp < size) {
@@ -155,16 +179,34 @@ int write_parameter(const procfs::located &at, const void *newp, std::size_t new
 }
 } // namespace
 
+namespace procfs {
+
+void drop_kept_value() {
+    kept = {};
+}
+
+std::size_t value_file_opens() {
+    return opens;
+}
+
+} // namespace procfs
+
 int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, const void *newp,
            size_t newlen) {
+    // What a probe kept serves only the call that follows it at once.
+    kept_value probed = std::move(kept);
+    kept = {};
     const procfs::located at = procfs::locate(name, namelen);
     if (at.node == nullptr)
         return -1;
     try {
-        if (oldlenp != nullptr && read_parameter(at, oldp, oldlenp) != 0)
+        if (oldlenp != nullptr && read_parameter(at, oldp, oldlenp, std::move(probed)) != 0)
             return -1;
-        if (newp != nullptr && write_parameter(at, newp, newlen) != 0)
-            return -1;
+        if (newp != nullptr) {
+            kept = {}; // the value just written is not the one read
+            if (write_parameter(at, newp, newlen) != 0)
+                return -1;
+        }
     } catch (const std::bad_alloc &) {
         errno = ENOMEM;
         return -1;

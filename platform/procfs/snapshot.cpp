@@ -199,6 +199,7 @@ oidtree_list *take_snapshot(const char *root) {
         errno = EINVAL;
         return nullptr;
     }
+    drop_kept_value();
     try {
         auto snap = std::make_unique<snapshot>();
         snap->root = root;

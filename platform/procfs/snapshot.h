@@ -66,6 +66,14 @@ void component_name(const char *component, std::size_t length, char *out);
 // The swap is exact because a component never holds a '/'.
 std::string node_path(const located &at);
 
+// Forgets the value a size probe kept for the read that follows it (see
+// sysctl() in parameter_io.cpp); a new snapshot calls it.
+void drop_kept_value();
+
+// Files sysctl() has opened to read a value (a size probe or a read) so far
+// in this process, for tests that check how often a value's file is opened.
+std::size_t value_file_opens();
+
 // Bytes of memory a snapshot holds (its blocks and bookkeeping).
 std::size_t snapshot_bytes(const oidtree_list *list);
 

@@ -75,6 +75,55 @@ TEST(ProcfsValues, ABufferTooSmallIsEnomem) {
     EXPECT_EQ(std::string(buffer, length), with_nul("hello"));
 }
 
+// The size probe has to read the file; the read that follows at once uses
+// what it read. Any other call in between, or a new snapshot, makes the read
+// open the file again, and separate reads always see the file as it is.
+TEST(ProcfsValues, AProbeThenItsReadOpenTheFileOnce) {
+    using mibscope::procfs::value_file_opens;
+    fixture_tree t;
+    t.file("a", "one\n");
+    t.file("b", "two\n");
+    held_snapshot snap(take_snapshot(t.root().c_str()));
+    ASSERT_NE(snap.list, nullptr);
+
+    std::size_t before = value_file_opens();
+    EXPECT_EQ(read_value({1}).value, with_nul("one"));
+    EXPECT_EQ(value_file_opens() - before, 1u);
+
+    // Changed between two separate reads: the second shows the change.
+    t.file("a", "a longer value\n");
+    EXPECT_EQ(read_value({1}).value, with_nul("a longer value"));
+
+    char buffer[64];
+    size_t size = 0;
+    size_t length = sizeof buffer;
+    const std::string value = with_nul("three");
+    struct between_case {
+        const char *what;
+        std::function<void()> call;
+    };
+    const between_case cases[] = {
+        {"probe of another node", [&] { sysctl_error({2}, nullptr, &size, nullptr, 0); }},
+        {"read of another node", [&] { sysctl_error({2}, buffer, &length, nullptr, 0); }},
+        {"write of the node",
+         [&] { sysctl_error({1}, nullptr, nullptr, value.data(), value.size()); }},
+        {"new snapshot", [&] { oidtree_freemib(take_snapshot(t.root().c_str())); }},
+    };
+    for (const between_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        t.file("a", "before\n");
+        ASSERT_EQ(sysctl_error({1}, nullptr, &size, nullptr, 0), 0);
+        EXPECT_EQ(size, 7u);
+        c.call();
+        t.file("a", "after\n");
+        before = value_file_opens();
+        length = sizeof buffer;
+        ASSERT_EQ(sysctl_error({1}, buffer, &length, nullptr, 0), 0);
+        EXPECT_EQ(std::string(buffer, length), with_nul("after"));
+        EXPECT_EQ(value_file_opens() - before, 1u);
+    }
+}
+
 TEST(ProcfsValues, WriteSendsTheTextBeforeTheNulAndANewline) {
     struct write_case {
         const char *what;
