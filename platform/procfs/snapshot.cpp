@@ -5,6 +5,7 @@
 
 #include "platform/kernel.h"
 #include "platform/procfs/arena.h"
+#include "platform/procfs/descriptions.h"
 
 #include <algorithm>
 #include <array>
@@ -192,7 +193,7 @@ class tree_reader {
 
 } // namespace
 
-oidtree_list *take_snapshot(const char *root) {
+oidtree_list *take_snapshot(const char *root, const char *doc_roots) {
     if (root == nullptr) {
         errno = EINVAL;
         return nullptr;
@@ -207,6 +208,9 @@ oidtree_list *take_snapshot(const char *root) {
         if (fd < 0)
             return nullptr;
         snap->top = reader.read_directory(fd, nullptr, 1);
+        // Descriptions: one pass over the finished tree.
+        if (doc_roots != nullptr)
+            describe_tree(&snap->top->list, doc_roots, snap->mem);
         live_snapshots().push_back(std::move(snap));
         return &live_snapshots().back()->top->list;
     } catch (const std::bad_alloc &) {
