@@ -101,11 +101,13 @@ bool is_adornment(std::string_view line) {
     return std::all_of(line.begin(), line.end(), [c = line[0]](char x) { return x == c; });
 }
 
-// Line `i` is a section title: an unindented text underlined by an adornment.
+// Line `i` is a section title: an unindented text, after a blank line or an
+// overline, underlined by an adornment (however long: a text cut short still
+// ends a section there).
 bool is_title(const std::vector<std::string_view> &lines, std::size_t i) {
     return i + 1 < lines.size() && !is_blank(lines[i]) && !is_indented(lines[i]) &&
            !is_adornment(lines[i]) && is_adornment(lines[i + 1]) &&
-           trimmed(lines[i + 1]).size() + 2 >= std::min<std::size_t>(trimmed(lines[i]).size(), 8);
+           (i == 0 || is_blank(lines[i - 1]) || is_adornment(lines[i - 1]));
 }
 
 bool is_name_char(char c) {
@@ -203,14 +205,13 @@ std::string join(std::string_view context, std::string_view name) {
     return key;
 }
 
-std::string join_lines(const std::vector<std::string_view> &lines, std::size_t from,
-                       std::size_t to) {
-    std::string out;
-    for (std::size_t i = from; i < to; ++i) {
-        out.append(lines[i]);
-        out += '\n';
-    }
-    return out;
+// Lines `from` up to `to` of the text they were split from, as one piece.
+std::string_view line_range(const std::vector<std::string_view> &lines, std::size_t from,
+                            std::size_t to) {
+    if (from >= to)
+        return {};
+    const char *start = lines[from].data();
+    return {start, static_cast<std::size_t>(lines[to - 1].data() + lines[to - 1].size() - start)};
 }
 
 // A description that starts with the type the documentation declares:
@@ -225,6 +226,58 @@ std::string typed_text(std::string_view type, std::string text) {
     const bool block =
         newline != std::string::npos && newline + 1 < text.size() && text[newline + 1] != '\n';
     return std::string(type) + (block ? "\n\n" : ": ") + text;
+}
+
+// The name an entry line of a section's text documents, and where its text
+// starts: "``/proc/sys/fs/mqueue/msg_max`` is ..." documents fs.mqueue.msg_max;
+// "* ``entropy_avail``: ..." or "* ``name``, when ..." in the section of a
+// directory documents that
+// file of the directory (`directory` is empty when the section names no one
+// directory). Empty when the line is no such entry.
+std::string entry_in_text(std::string_view line, std::string_view directory,
+                          std::size_t &text_start) {
+    if (line.starts_with("``/proc/sys/")) {
+        const std::size_t end = line.find("``", 12);
+        if (end == std::string_view::npos ||
+            line.substr(12, end - 12).find_first_of(" *<") != std::string_view::npos)
+            return {};
+        text_start = 0;
+        std::string key;
+        append_path(key, line.substr(12, end - 12));
+        return key;
+    }
+    if (directory.empty() || !(line.starts_with("* ``") || line.starts_with("- ``")))
+        return {};
+    const std::size_t end = line.find("``", 4);
+    if (end == std::string_view::npos || end + 2 >= line.size() ||
+        (line[end + 2] != ':' && line[end + 2] != ',') || !is_name(line.substr(4, end - 4)))
+        return {};
+    text_start = line[end + 2] == ':' ? end + 3 : end + 4;
+    return join(directory, line.substr(4, end - 4));
+}
+
+// Indexes the entries that a section's text documents one paragraph or list
+// item each (see entry_in_text). As the name of a file can never be that of a
+// child, an entry below a section that turns out to be a file matches nothing.
+void index_entries_in_text(doc_index &index, const std::vector<std::string_view> &lines,
+                           std::size_t from, std::size_t to, std::string_view directory) {
+    for (std::size_t i = from; i < to; ++i) {
+        std::size_t text_start = 0;
+        const std::string key = entry_in_text(lines[i], directory, text_start);
+        if (key.empty())
+            continue;
+        std::size_t end = i + 1;
+        while (end < to && !is_blank(lines[end]) && !lines[end].starts_with("* ``") &&
+               !lines[end].starts_with("- ``"))
+            ++end;
+        std::string text(trimmed(lines[i].substr(text_start)));
+        for (std::size_t k = i + 1; k < end; ++k) {
+            text += '\n';
+            text += trimmed(lines[k]);
+        }
+        index.add(key, rst_to_text(text));
+        i = end - 1;
+    }
 }
 
 } // namespace
@@ -248,6 +301,8 @@ void index_sysctl_guide(doc_index &index, std::string_view top, std::string_view
         if (!path.empty()) {
             known = path == top || path.starts_with(std::string(top) + '.');
             context = path;
+            if (known)
+                index_entries_in_text(index, lines, body, end, context);
             continue;
         }
         const std::vector<std::string> names = title_names(title);
@@ -266,9 +321,11 @@ void index_sysctl_guide(doc_index &index, std::string_view top, std::string_view
         }
         if (!known || end <= body)
             continue;
-        const std::string text = rst_to_text(join_lines(lines, body, end));
+        const std::string text = rst_to_text(line_range(lines, body, end));
         for (const std::string &name : names)
             index.add(join(context, name), text);
+        index_entries_in_text(index, lines, body, end,
+                              names.size() == 1 ? join(context, names[0]) : std::string());
     }
 }
 
@@ -329,7 +386,7 @@ void index_networking(doc_index &index, std::string_view rst) {
         while (i < lines.size() && (is_blank(lines[i]) || is_indented(lines[i])))
             ++i;
         const std::string description = typed_text(trimmed(std::string_view(text).substr(dash + 3)),
-                                                   rst_to_text(join_lines(lines, body, i)));
+                                                   rst_to_text(line_range(lines, body, i)));
         if (name.find('/') != std::string_view::npos || relative.empty()) {
             index.add(join(context, name), description);
             continue;

@@ -138,7 +138,15 @@ void append_unescaped(std::string &out, std::string_view text) {
 
 std::string rst_inline_text(std::string_view s) {
     std::string out;
-    out.reserve(s.size());
+    append_inline_text(out, s);
+    return out;
+}
+
+void append_inline_text(std::string &out, std::string_view s) {
+    if (s.find_first_of("`*\\:") == std::string_view::npos) {
+        out += s;
+        return;
+    }
     std::size_t i = 0;
     std::size_t plain = 0; // start of the text not yet copied
     auto flush = [&](std::size_t upto) { append_unescaped(out, s.substr(plain, upto - plain)); };
@@ -212,7 +220,6 @@ std::string rst_inline_text(std::string_view s) {
         ++i;
     }
     flush(std::min(i, s.size()));
-    return out;
 }
 
 std::string rst_to_text(std::string_view rst) {
@@ -228,6 +235,7 @@ std::string rst_to_text(std::string_view rst) {
     std::string block;
     bool in_paragraph = false;
     bool literal_next = false; // the last paragraph ended in "::"
+    bool in_table = false;     // a table border has been seen in this block
     auto end_block = [&] {
         if (in_paragraph && block.ends_with("::")) {
             literal_next = true;
@@ -246,12 +254,13 @@ std::string rst_to_text(std::string_view rst) {
         }
         block.clear();
         in_paragraph = false;
+        in_table = false;
     };
     auto keep_line = [&](std::size_t indent, std::string_view text) {
         if (!block.empty())
             block += '\n';
         block.append(indent, ' ');
-        block += rst_inline_text(text);
+        append_inline_text(block, text);
         in_paragraph = false;
     };
 
@@ -280,6 +289,10 @@ std::string rst_to_text(std::string_view rst) {
             continue;
         }
         if (is_rule(l.text)) {
+            // A table: its rows keep their lines down to the next blank line.
+            if (in_paragraph)
+                end_block();
+            in_table = true;
             ++i;
             continue;
         }
@@ -310,7 +323,7 @@ std::string rst_to_text(std::string_view rst) {
             i = stop;
             continue;
         }
-        if (indent == 0 && !is_list_item(l.text)) {
+        if (indent == 0 && !in_table && !is_list_item(l.text)) {
             if (in_paragraph) {
                 block += ' ';
             } else {
@@ -318,7 +331,7 @@ std::string rst_to_text(std::string_view rst) {
                     block += '\n';
                 in_paragraph = true;
             }
-            block += rst_inline_text(l.text);
+            append_inline_text(block, l.text);
         } else {
             keep_line(indent, l.text);
         }

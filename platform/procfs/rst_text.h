@@ -20,4 +20,7 @@ std::string rst_to_text(std::string_view rst);
 // `line` with its inline markup reduced to text (see rst_to_text).
 std::string rst_inline_text(std::string_view line);
 
+// Appends rst_inline_text(line) to `out`.
+void append_inline_text(std::string &out, std::string_view line);
+
 } // namespace mibscope::procfs
