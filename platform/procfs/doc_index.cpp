@@ -238,7 +238,7 @@ std::string entry_in_text(std::string_view line, std::string_view directory,
                           std::size_t &text_start) {
     if (line.starts_with("``/proc/sys/")) {
         const std::size_t end = line.find("``", 12);
-        if (end == std::string_view::npos ||
+        if (end == std::string_view::npos || line[end - 1] == '/' ||
             line.substr(12, end - 12).find_first_of(" *<") != std::string_view::npos)
             return {};
         text_start = 0;
@@ -262,10 +262,12 @@ std::string entry_in_text(std::string_view line, std::string_view directory,
 void index_entries_in_text(doc_index &index, const std::vector<std::string_view> &lines,
                            std::size_t from, std::size_t to, std::string_view directory) {
     for (std::size_t i = from; i < to; ++i) {
+        if (lines[i].starts_with("``") && i > from && !is_blank(lines[i - 1]))
+            continue; // a path inside a paragraph names no entry
         std::size_t text_start = 0;
         const std::string key = entry_in_text(lines[i], directory, text_start);
-        if (key.empty())
-            continue;
+        if (key.find('.') == std::string::npos)
+            continue; // empty, or a top-level directory
         std::size_t end = i + 1;
         while (end < to && !is_blank(lines[end]) && !lines[end].starts_with("* ``") &&
                !lines[end].starts_with("- ``"))

@@ -312,7 +312,9 @@ std::string rst_to_text(std::string_view rst) {
             while (stop > i && lines[stop - 1].text.empty())
                 --stop;
             for (std::size_t k = i; k < stop; ++k) {
-                if (!block.empty() || k > i)
+                if (lines[k].text.empty() && lines[k - 1].text.empty())
+                    continue; // one blank line stands for several
+                if (k > i)
                     block += '\n';
                 if (!lines[k].text.empty()) {
                     block.append(lines[k].indent - inner, ' ');

@@ -25,6 +25,11 @@ const char kernel_rst[] = R"(===================================
 Documentation for /proc/sys/kernel/
 ===================================
 
+This file documents the files in
+``/proc/sys/kernel/``.
+
+``/proc/sys/kernel/random/poolsize`` gives the entropy pool size.
+
 .. contents:: :local:
 
 auto_msgmni
@@ -192,6 +197,7 @@ TEST(DocIndex, FullNamesGetTheirOwnDescriptionAndNoOneElses) {
         {"kernel.bootloader_type", "This gives the bootloader type number."},
         {"kernel.no_body", "(none)"},
         {"kernel.random.uuid", "a UUID generated every time."},
+        {"kernel.random.poolsize", "/proc/sys/kernel/random/poolsize gives the entropy pool size."},
         {"kernel.random.boot_id",
          "a UUID generated the first time this is retrieved, and unvarying"},
         {"kernel.absent", "(none)"},
