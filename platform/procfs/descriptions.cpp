@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <dirent.h>
+#include <system_error>
 #include <unordered_map>
 
 namespace mibscope::procfs {
@@ -66,13 +68,49 @@ void attach_descriptions(oidtree_list *top, const doc_index &index, arena &mem) 
     }
 }
 
-void describe_tree(oidtree_list *top, std::string_view roots, arena &mem) {
-    if (top == nullptr || roots.empty())
+description_loader::description_loader(const char *root, const char *doc_roots) {
+    if (root == nullptr || doc_roots == nullptr || doc_roots[0] == '\0')
         return;
-    std::vector<std::string_view> tops;
-    for (const oidtree_object *n = top->first; n != nullptr; n = n->next)
-        tops.emplace_back(n->name);
-    attach_descriptions(top, load_doc_index(roots, kernel_release(), tops), mem);
+    root_ = root;
+    doc_roots_ = doc_roots;
+    try {
+        thread_ = std::thread([this] { load(); });
+    } catch (const std::system_error &) {
+        // No thread: attach() reads the documentation itself.
+    }
+}
+
+description_loader::~description_loader() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void description_loader::load() {
+    // Only the names of the top-level directories are needed, to choose the
+    // documents: read them here rather than wait for the tree.
+    std::vector<std::string> names;
+    if (DIR *dir = opendir(root_.c_str())) {
+        while (const dirent *d = readdir(dir))
+            if (d->d_name[0] != '.')
+                names.emplace_back(d->d_name);
+        closedir(dir);
+    }
+    try {
+        const std::vector<std::string_view> tops(names.begin(), names.end());
+        index_ = load_doc_index(doc_roots_, kernel_release(), tops);
+    } catch (const std::exception &) {
+        index_ = doc_index(); // no descriptions rather than no snapshot
+    }
+}
+
+void description_loader::attach(oidtree_list *top, arena &mem) {
+    if (doc_roots_.empty())
+        return;
+    if (thread_.joinable())
+        thread_.join();
+    else
+        load();
+    attach_descriptions(top, index_, mem);
 }
 
 } // namespace mibscope::procfs

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace mibscope::procfs {
@@ -23,8 +24,27 @@ doc_index load_doc_index(std::string_view roots, std::string_view release,
 // a copy of its text in `mem`; the others keep theirs.
 void attach_descriptions(oidtree_list *top, const doc_index &index, arena &mem);
 
-// Both of the above for the running kernel's release; nothing when `roots` is
-// empty or finds no documentation.
-void describe_tree(oidtree_list *top, std::string_view roots, arena &mem);
+// Reads the documentation for a snapshot of the tree below `root` on a thread
+// of its own, started when the loader is made, so that reading and parsing
+// overlap the walk of the tree; attach() waits for it and gives the nodes
+// their texts. Nothing is read when `doc_roots` is null or empty. Where no
+// thread can be started, the documentation is read in attach().
+class description_loader {
+  public:
+    description_loader(const char *root, const char *doc_roots);
+    ~description_loader();
+    description_loader(const description_loader &) = delete;
+    description_loader &operator=(const description_loader &) = delete;
+
+    void attach(oidtree_list *top, arena &mem);
+
+  private:
+    void load();
+
+    std::string root_;
+    std::string doc_roots_;
+    doc_index index_;
+    std::thread thread_;
+};
 
 } // namespace mibscope::procfs

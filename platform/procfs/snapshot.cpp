@@ -201,6 +201,8 @@ oidtree_list *take_snapshot(const char *root, const char *doc_roots) {
     try {
         auto snap = std::make_unique<snapshot>();
         snap->root = root;
+        // Descriptions: the documentation is read alongside the walk.
+        description_loader descriptions(root, doc_roots);
         tree_reader reader(snap->mem);
         // The root itself must be readable; below it, an unreadable directory
         // is a node without children.
@@ -208,9 +210,7 @@ oidtree_list *take_snapshot(const char *root, const char *doc_roots) {
         if (fd < 0)
             return nullptr;
         snap->top = reader.read_directory(fd, nullptr, 1);
-        // Descriptions: one pass over the finished tree.
-        if (doc_roots != nullptr)
-            describe_tree(&snap->top->list, doc_roots, snap->mem);
+        descriptions.attach(&snap->top->list, snap->mem);
         live_snapshots().push_back(std::move(snap));
         return &live_snapshots().back()->top->list;
     } catch (const std::bad_alloc &) {
