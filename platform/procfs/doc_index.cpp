@@ -9,13 +9,20 @@
 
 namespace mibscope::procfs {
 
-void doc_index::add(std::string_view key, std::string text) {
-    if (key.empty() || text.empty() || entries_.find(key) != entries_.end())
+std::string_view doc_index::keep(std::string document) {
+    documents_.push_back(std::move(document));
+    return documents_.back();
+}
+
+std::uint32_t doc_index::add_text(std::string_view rst, std::string_view type) {
+    texts_.push_back({rst, type, {}, false});
+    return static_cast<std::uint32_t>(texts_.size() - 1);
+}
+
+void doc_index::add(std::string_view key, std::uint32_t text) {
+    if (key.empty() || text >= texts_.size() || entries_.find(key) != entries_.end())
         return;
-    // Several names documented by one section share its text.
-    if (texts_.empty() || texts_.back() != text)
-        texts_.push_back(std::move(text));
-    entries_.emplace(std::string(key), static_cast<std::uint32_t>(texts_.size() - 1));
+    entries_.emplace(std::string(key), text);
     const std::size_t star = key.find(".*.");
     if (star != std::string_view::npos) {
         const std::string_view parent = key.substr(0, star + 1);
@@ -25,10 +32,23 @@ void doc_index::add(std::string_view key, std::string text) {
     }
 }
 
+namespace {
+std::string typed_text(std::string_view type, std::string text);
+}
+
+const std::string *doc_index::resolve(std::uint32_t text) const {
+    const entry_text &t = texts_[text];
+    if (!t.cleaned) {
+        t.plain = typed_text(t.type, rst_to_text(t.rst));
+        t.cleaned = true;
+    }
+    return t.plain.empty() ? nullptr : &t.plain;
+}
+
 const std::string *doc_index::lookup(std::string_view name) const {
     auto found = entries_.find(name);
     if (found != entries_.end())
-        return &texts_[found->second];
+        return resolve(found->second);
     // The entry for any interface: net.ipv4.conf.eth0.forwarding is found as
     // net.ipv4.conf.*.forwarding.
     for (const std::string &parent : wildcard_parents_) {
@@ -42,15 +62,17 @@ const std::string *doc_index::lookup(std::string_view name) const {
         key += name.substr(dot);
         found = entries_.find(key);
         if (found != entries_.end())
-            return &texts_[found->second];
+            return resolve(found->second);
     }
     return nullptr;
 }
 
 std::size_t doc_index::bytes() const {
-    std::size_t total = sizeof(*this) + texts_.capacity() * sizeof(std::string);
-    for (const std::string &t : texts_)
-        total += t.capacity() + 1;
+    std::size_t total = sizeof(*this) + texts_.capacity() * sizeof(entry_text);
+    for (const std::string &d : documents_)
+        total += sizeof(std::string) + d.capacity() + 1;
+    for (const entry_text &t : texts_)
+        total += t.plain.capacity() > 15 ? t.plain.capacity() + 1 : 0;
     for (const auto &[key, text] : entries_)
         total += sizeof(std::pair<const std::string, std::uint32_t>) + 2 * sizeof(void *) +
                  (key.capacity() > 15 ? key.capacity() + 1 : 0);
@@ -277,7 +299,7 @@ void index_entries_in_text(doc_index &index, const std::vector<std::string_view>
             text += '\n';
             text += trimmed(lines[k]);
         }
-        index.add(key, rst_to_text(text));
+        index.add(key, index.add_text(index.keep(std::move(text))));
         i = end - 1;
     }
 }
@@ -285,7 +307,7 @@ void index_entries_in_text(doc_index &index, const std::vector<std::string_view>
 } // namespace
 
 void index_sysctl_guide(doc_index &index, std::string_view top, std::string_view rst) {
-    const std::vector<std::string_view> lines = split_lines(rst);
+    const std::vector<std::string_view> lines = split_lines(index.keep(std::string(rst)));
     std::vector<std::size_t> titles;
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (is_title(lines, i))
@@ -321,18 +343,19 @@ void index_sysctl_guide(doc_index &index, std::string_view top, std::string_view
             }
             continue;
         }
-        if (!known || end <= body)
+        const std::string_view text = line_range(lines, body, end);
+        if (!known || trimmed(text).empty())
             continue;
-        const std::string text = rst_to_text(line_range(lines, body, end));
+        const std::uint32_t id = index.add_text(text);
         for (const std::string &name : names)
-            index.add(join(context, name), text);
+            index.add(join(context, name), id);
         index_entries_in_text(index, lines, body, end,
                               names.size() == 1 ? join(context, names[0]) : std::string());
     }
 }
 
 void index_networking(doc_index &index, std::string_view rst) {
-    const std::vector<std::string_view> lines = split_lines(rst);
+    const std::vector<std::string_view> lines = split_lines(index.keep(std::string(rst)));
     std::string context; // the directory of the last /proc/sys/ heading
     // The relative contexts below it ("conf.*", "conf.all"): consecutive
     // context lines with no entry between them apply together.
@@ -387,14 +410,21 @@ void index_networking(doc_index &index, std::string_view rst) {
         const std::size_t body = i;
         while (i < lines.size() && (is_blank(lines[i]) || is_indented(lines[i])))
             ++i;
-        const std::string description = typed_text(trimmed(std::string_view(text).substr(dash + 3)),
-                                                   rst_to_text(line_range(lines, body, i)));
+        // The type is a part of the entry's own line: of the kept document.
+        const std::size_t raw_dash = line.find(" - ");
+        const std::string_view type = raw_dash == std::string_view::npos
+                                          ? std::string_view()
+                                          : trimmed(line.substr(raw_dash + 3));
+        const std::string_view body_rst = line_range(lines, body, i);
+        if (type.empty() && trimmed(body_rst).empty())
+            continue;
+        const std::uint32_t id = index.add_text(body_rst, type);
         if (name.find('/') != std::string_view::npos || relative.empty()) {
-            index.add(join(context, name), description);
+            index.add(join(context, name), id);
             continue;
         }
         for (const std::string &r : relative)
-            index.add(join(context + '.' + r, name), description);
+            index.add(join(context + '.' + r, name), id);
     }
 }
 

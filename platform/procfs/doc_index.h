@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,17 +29,28 @@ namespace mibscope::procfs {
 
 class doc_index {
   public:
-    // Adds `text` (plain text) as the description of `key`, a full name in
-    // which a "*" component stands for any one component. The first text
-    // given for a key stays.
-    void add(std::string_view key, std::string text);
+    // Keeps a copy of `document` as long as the index lives, for texts that
+    // refer to it; the copy's view.
+    std::string_view keep(std::string document);
 
-    // The description of the parameter `name`, or null.
+    // A description: `rst` (in a kept document, or static) as plain text,
+    // after the type the documentation declares for it, if any ("BOOLEAN:
+    // ..."). The text is cleaned when a name first finds it, so that texts no
+    // parameter of the tree uses cost nothing more. Its number, for add().
+    std::uint32_t add_text(std::string_view rst, std::string_view type = {});
+
+    // Gives the text numbered `text` to `key`, a full name in which a "*"
+    // component stands for any one component. The first text given to a key
+    // stays.
+    void add(std::string_view key, std::uint32_t text);
+
+    // The description of the parameter `name`, or null. Cleans the text on
+    // first use: not to be called from several threads at once.
     const std::string *lookup(std::string_view name) const;
 
     std::size_t size() const { return entries_.size(); }
 
-    // Bytes the index holds (keys, texts and tables), approximately.
+    // Bytes the index holds (documents, keys, texts and tables), approximately.
     std::size_t bytes() const;
 
   private:
@@ -48,9 +60,18 @@ class doc_index {
             return std::hash<std::string_view>{}(s);
         }
     };
+    struct entry_text {
+        std::string_view rst;
+        std::string_view type;
+        mutable std::string plain;
+        mutable bool cleaned = false;
+    };
 
+    const std::string *resolve(std::uint32_t text) const;
+
+    std::deque<std::string> documents_;
+    std::vector<entry_text> texts_;
     std::unordered_map<std::string, std::uint32_t, text_hash, std::equal_to<>> entries_;
-    std::vector<std::string> texts_;
     // Prefixes ("net.ipv4.conf.") after which a "*" component stands in a key.
     std::vector<std::string> wildcard_parents_;
 };
