@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
 #include <glob.h>
+#include <map>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -41,31 +46,53 @@ struct candidate {
     version v;
 };
 
+// The names in directory `dir`, read once per search however many patterns
+// look into it (several look into /usr/share/doc, which holds hundreds).
+using listings = std::map<std::string, std::vector<std::string>>;
+const std::vector<std::string> &names_in(const std::string &dir, listings &seen) {
+    auto [it, fresh] = seen.try_emplace(dir);
+    if (fresh) {
+        if (DIR *d = opendir(dir.c_str())) {
+            while (const dirent *e = readdir(d))
+                if (e->d_name[0] != '.')
+                    it->second.emplace_back(e->d_name);
+            closedir(d);
+        }
+    }
+    return it->second;
+}
+
 // Adds the directories that `pattern` names and that hold the sysctl
 // documentation, each with the version its "*" matched.
-void add_candidates(std::string pattern, std::string_view release, std::vector<candidate> &out) {
+void add_candidates(std::string pattern, std::string_view release, listings &seen,
+                    std::vector<candidate> &out) {
     bool has_release = false;
     for (std::size_t at = pattern.find("%r"); at != std::string::npos;
          at = pattern.find("%r", at + release.size())) {
         pattern.replace(at, 2, release);
         has_release = true;
     }
-    const std::size_t star = pattern.find('*');
-    glob_t found{};
-    if (glob(pattern.c_str(), GLOB_NOSORT, nullptr, &found) == 0) {
-        for (std::size_t i = 0; i < found.gl_pathc; ++i) {
-            std::string path = found.gl_pathv[i];
-            if (access((path + "/admin-guide/sysctl").c_str(), R_OK | X_OK) != 0)
-                continue;
-            version v;
-            if (has_release)
-                v = parse_version(release);
-            else if (star != std::string::npos && star <= path.size())
-                v = parse_version(std::string_view(path).substr(star, path.find('/', star) - star));
+    auto add = [&](std::string path, version v) {
+        if (access((path + "/admin-guide/sysctl").c_str(), R_OK | X_OK) == 0)
             out.push_back({std::move(path), std::move(v)});
-        }
+    };
+    const std::size_t star = pattern.find('*');
+    if (star == std::string::npos) {
+        add(pattern, has_release ? parse_version(release) : version());
+        return;
     }
-    globfree(&found);
+    // The "*" stands in one component: list its directory, match the names.
+    const std::size_t slash = pattern.rfind('/', star);
+    const std::size_t next = pattern.find('/', star);
+    const std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash);
+    const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+    const std::string component = pattern.substr(from, next - from);
+    const std::string rest = next == std::string::npos ? "" : pattern.substr(next);
+    for (const std::string &name : names_in(dir, seen))
+        if (fnmatch(component.c_str(), name.c_str(), FNM_PERIOD) == 0)
+            add(dir + '/' + name + rest,
+                has_release ? parse_version(release)
+                            : parse_version(std::string_view(name).substr(star - from)));
 }
 
 bool matches(const version &doc, const version &kernel) {
@@ -77,13 +104,14 @@ bool matches(const version &doc, const version &kernel) {
 
 std::string find_documentation(std::string_view roots, std::string_view release) {
     std::vector<candidate> found;
+    listings seen;
     std::size_t start = 0;
     while (start < roots.size()) {
         std::size_t end = roots.find(':', start);
         if (end == std::string_view::npos)
             end = roots.size();
         if (end > start)
-            add_candidates(std::string(roots.substr(start, end - start)), release, found);
+            add_candidates(std::string(roots.substr(start, end - start)), release, seen, found);
         start = end + 1;
     }
     const version kernel = parse_version(release);
@@ -112,21 +140,57 @@ std::string kernel_release() {
 
 namespace {
 
-// Reads a whole file through zlib, which passes a file that is not
-// compressed through as it is.
-bool read_through_zlib(const std::string &file, std::string &out) {
-    gzFile in = gzopen(file.c_str(), "rb");
-    if (in == nullptr)
+// The whole content of `file`, or false.
+bool read_whole(const std::string &file, std::string &out) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        out.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        while (ok && done < out.size()) {
+            const ssize_t n = read(fd, out.data() + done, out.size() - done);
+            ok = n > 0;
+            done += ok ? static_cast<std::size_t>(n) : 0;
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+// Uncompresses the gzip data `packed` (one or more members) into `out`. False
+// when it is damaged or cut short.
+bool gunzip(const std::string &packed, std::string &out) {
     out.clear();
-    char buffer[65536];
-    int n;
-    while ((n = gzread(in, buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
-    int error = Z_OK;
-    gzerror(in, &error);
-    gzclose(in);
-    return n == 0 && error == Z_OK;
+    // The last member's trailer gives its size modulo 2^32: a first guess.
+    if (packed.size() >= 18)
+        out.reserve(static_cast<unsigned char>(packed[packed.size() - 4]) |
+                    static_cast<unsigned char>(packed[packed.size() - 3]) << 8 |
+                    static_cast<unsigned char>(packed[packed.size() - 2]) << 16);
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    int status = Z_OK;
+    while (status == Z_OK || (status == Z_STREAM_END && z.avail_in > 0)) {
+        if (status == Z_STREAM_END && inflateReset(&z) != Z_OK)
+            break; // another member follows
+        if (out.size() == out.capacity())
+            out.reserve(out.capacity() * 2 + 65536);
+        const std::size_t have = out.size();
+        out.resize(out.capacity());
+        z.next_out = reinterpret_cast<Bytef *>(out.data() + have);
+        z.avail_out = static_cast<uInt>(out.size() - have);
+        status = inflate(&z, Z_NO_FLUSH);
+        out.resize(out.size() - z.avail_out);
+        if (status == Z_BUF_ERROR && z.avail_in == 0)
+            break; // cut short
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END && z.avail_in == 0;
 }
 
 } // namespace
@@ -134,8 +198,9 @@ bool read_through_zlib(const std::string &file, std::string &out) {
 bool read_document(const std::string &path, std::string &out) {
     const std::string plain = path + ".rst";
     if (access(plain.c_str(), F_OK) == 0)
-        return read_through_zlib(plain, out);
-    return read_through_zlib(plain + ".gz", out);
+        return read_whole(plain, out);
+    std::string packed;
+    return read_whole(plain + ".gz", packed) && gunzip(packed, out);
 }
 
 std::vector<std::string> networking_documents(const std::string &documentation) {
