@@ -7,9 +7,12 @@
 #ifndef MIBSCOPE_PROCFS_ROOT
 #error "MIBSCOPE_PROCFS_ROOT must name the root directory of the parameter tree"
 #endif
+#ifndef MIBSCOPE_DOC_ROOTS
+#error "MIBSCOPE_DOC_ROOTS must list the candidate documentation directories (maybe none)"
+#endif
 
 oidtree_list *oidtree_mib(void) {
-    return mibscope::procfs::take_snapshot(MIBSCOPE_PROCFS_ROOT);
+    return mibscope::procfs::take_snapshot(MIBSCOPE_PROCFS_ROOT, MIBSCOPE_DOC_ROOTS);
 }
 
 namespace mibscope {

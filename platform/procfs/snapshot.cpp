@@ -6,6 +6,7 @@
 #include "platform/kernel.h"
 #include "platform/procfs/access_flags.h"
 #include "platform/procfs/arena.h"
+#include "platform/procfs/descriptions.h"
 
 #include <algorithm>
 #include <array>
@@ -194,7 +195,7 @@ class tree_reader {
 
 } // namespace
 
-oidtree_list *take_snapshot(const char *root) {
+oidtree_list *take_snapshot(const char *root, const char *doc_roots) {
     if (root == nullptr) {
         errno = EINVAL;
         return nullptr;
@@ -203,6 +204,8 @@ oidtree_list *take_snapshot(const char *root) {
     try {
         auto snap = std::make_unique<snapshot>();
         snap->root = root;
+        // Descriptions: the documentation is read alongside the walk.
+        description_loader descriptions(root, doc_roots);
         tree_reader reader(snap->mem);
         // The root itself must be readable; below it, an unreadable directory
         // is a node without children.
@@ -210,6 +213,7 @@ oidtree_list *take_snapshot(const char *root) {
         if (fd < 0)
             return nullptr;
         snap->top = reader.read_directory(fd, nullptr, 1);
+        descriptions.attach(&snap->top->list, snap->mem);
         live_snapshots().push_back(std::move(snap));
         return &live_snapshots().back()->top->list;
     } catch (const std::bad_alloc &) {

@@ -18,7 +18,9 @@
 //    '/', components joined with '.' (directory eth0.1 gives eth0/1);
 //  - OIDs: one component per level, the 1-based position of the entry among
 //    its listed siblings in byte order of their names;
-//  - description: the empty text; label: null;
+//  - description: the parameter's text from the kernel's documentation when
+//    `doc_roots` finds it (see descriptions.h), else the empty text;
+//  - label: null;
 //  - at most CTL_MAXNAME (24) levels: a directory at the deepest level is
 //    listed without children.
 //
@@ -41,9 +43,11 @@ inline constexpr unsigned max_level = 24; // CTL_MAXNAME
 inline constexpr std::size_t max_value_size = std::size_t{16} << 20;
 
 // Takes a snapshot of the tree below `root`, which becomes the one OIDs are
-// resolved against. Null (errno set) when `root` cannot be read as a
-// directory or memory runs out.
-oidtree_list *take_snapshot(const char *root);
+// resolved against. Descriptions come from the documentation that
+// `doc_roots` (':'-separated candidate directories, see doc_files.h) finds;
+// none when it is null or empty. Null (errno set) when `root` cannot be read
+// as a directory or memory runs out.
+oidtree_list *take_snapshot(const char *root, const char *doc_roots = nullptr);
 
 // Nonzero when `name` is "oidprobe" and `root` is a directory this process
 // can read.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/procfs/doc_files.h"
 #include "tests/e2e/e2e_session.h"
 #include "tests/support/tmux_session.h"
 
@@ -86,6 +87,41 @@ TEST(ProcSysE2E, SlashFindsAParameterByNameAndEnterTheNextMatch) {
     s.send_keys({"Enter"});
     const std::string next = later.empty() ? "net.ipv4.ip_forward" : "net.ipv4." + later[0];
     EXPECT_TRUE(wait_bottom(s, next)) << s.screen();
+    s.send_keys({"Escape"});
+    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
+}
+
+// With the kernel's documentation installed, -d shows a parameter's one-line
+// description beside its name, "Open [Properties]" for a longer one, and the
+// properties box shows the longer one.
+TEST(ProcSysE2E, DescriptionsFromTheKernelDocumentation) {
+    if (!tmux_test::tmux_available())
+        GTEST_SKIP() << "tmux is not available";
+    if (first_line("/proc/sys/kernel/cap_last_cap").empty() ||
+        first_line("/proc/sys/kernel/hostname").empty())
+        GTEST_SKIP() << "no readable kernel.cap_last_cap and kernel.hostname";
+    if (mibscope::procfs::find_documentation(MIBSCOPE_DOC_ROOTS, mibscope::procfs::kernel_release())
+            .empty())
+        GTEST_SKIP() << "no kernel documentation installed (Debian: linux-doc)";
+
+    tmux_session s(checked({E2E_REAL_PROGRAM, "-d"}), terminal(160, 40));
+    ASSERT_TRUE(s.wait_for_text("+ kernel", std::chrono::seconds(10)));
+    ASSERT_TRUE(e2e::move_down_to(s, "kernel", 40)) << s.screen();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("- kernel"));
+    ASSERT_TRUE(e2e::move_down_to(s, "kernel.cap_last_cap", 400)) << s.screen();
+    EXPECT_NE(e2e::line_with(s.screen(), "cap_last_cap")
+                  .find("Highest valid capability of the running kernel."),
+              std::string::npos)
+        << s.screen();
+    ASSERT_TRUE(e2e::move_down_to(s, "kernel.hostname", 400)) << s.screen();
+    EXPECT_NE(e2e::line_with(s.screen(), ".hostname ").find("Open [Properties]"), std::string::npos)
+        << s.screen();
+    s.send_keys({"p"});
+    ASSERT_TRUE(s.wait_for_text("These files can be used to set the NIS/YP domainname"))
+        << s.screen();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(e2e::wait_gone(s, "NIS/YP"));
     s.send_keys({"Escape"});
     EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
 }

@@ -1,0 +1,116 @@
+// Reads the documentation once per snapshot and attaches each documented
+// parameter's text to its node. Each text is copied into the snapshot's arena
+// once, however many nodes share it (one per network interface).
+#include "platform/procfs/descriptions.h"
+
+#include "platform/procfs/doc_files.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <dirent.h>
+#include <system_error>
+#include <unordered_map>
+
+namespace mibscope::procfs {
+namespace {
+
+// The top-level directories that admin-guide/sysctl documents.
+constexpr std::array<std::string_view, 7> guide_tops = {"abi",    "fs",   "kernel", "net",
+                                                        "sunrpc", "user", "vm"};
+
+bool has(const std::vector<std::string_view> &tops, std::string_view top) {
+    return std::find(tops.begin(), tops.end(), top) != tops.end();
+}
+
+} // namespace
+
+doc_index load_doc_index(std::string_view roots, std::string_view release,
+                         const std::vector<std::string_view> &tops) {
+    doc_index index;
+    const std::string documentation = find_documentation(roots, release);
+    if (documentation.empty())
+        return index;
+    std::string text;
+    for (std::string_view top : guide_tops)
+        if (has(tops, top) &&
+            read_document(documentation + "/admin-guide/sysctl/" + std::string(top), text))
+            index_sysctl_guide(index, top, text);
+    if (has(tops, "net"))
+        for (const std::string &document : networking_documents(documentation))
+            if (read_document(document, text))
+                index_networking(index, text);
+    return index;
+}
+
+void attach_descriptions(oidtree_list *top, const doc_index &index, arena &mem) {
+    if (top == nullptr || index.size() == 0)
+        return;
+    std::unordered_map<const std::string *, char *> copies;
+    std::vector<oidtree_object *> pending;
+    for (oidtree_object *n = top->first; n != nullptr; n = n->next)
+        pending.push_back(n);
+    while (!pending.empty()) {
+        oidtree_object *node = pending.back();
+        pending.pop_back();
+        if (node->children != nullptr)
+            for (oidtree_object *n = node->children->first; n != nullptr; n = n->next)
+                pending.push_back(n);
+        const std::string *text = index.lookup(node->name);
+        if (text == nullptr)
+            continue;
+        char *&copy = copies[text];
+        if (copy == nullptr) {
+            copy = static_cast<char *>(mem.allocate(text->size() + 1, 1));
+            std::memcpy(copy, text->c_str(), text->size() + 1);
+        }
+        node->description = copy;
+    }
+}
+
+description_loader::description_loader(const char *root, const char *doc_roots) {
+    if (root == nullptr || doc_roots == nullptr || doc_roots[0] == '\0')
+        return;
+    root_ = root;
+    doc_roots_ = doc_roots;
+    try {
+        thread_ = std::thread([this] { load(); });
+    } catch (const std::system_error &) {
+        // No thread: attach() reads the documentation itself.
+    }
+}
+
+description_loader::~description_loader() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void description_loader::load() {
+    // Only the names of the top-level directories are needed, to choose the
+    // documents: read them here rather than wait for the tree.
+    std::vector<std::string> names;
+    if (DIR *dir = opendir(root_.c_str())) {
+        while (const dirent *d = readdir(dir))
+            if (d->d_name[0] != '.')
+                names.emplace_back(d->d_name);
+        closedir(dir);
+    }
+    try {
+        const std::vector<std::string_view> tops(names.begin(), names.end());
+        index_ = load_doc_index(doc_roots_, kernel_release(), tops);
+    } catch (const std::exception &) {
+        index_ = doc_index(); // no descriptions rather than no snapshot
+    }
+}
+
+void description_loader::attach(oidtree_list *top, arena &mem) {
+    if (doc_roots_.empty())
+        return;
+    if (thread_.joinable())
+        thread_.join();
+    else
+        load();
+    attach_descriptions(top, index_, mem);
+}
+
+} // namespace mibscope::procfs

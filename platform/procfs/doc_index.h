@@ -1,0 +1,86 @@
+// Descriptions of kernel parameters from the kernel's own documentation,
+// indexed by full parameter name (kernel.hostname, net.ipv4.conf.all.forwarding).
+//
+// Two kinds of documents feed it:
+//  - admin-guide/sysctl/<top>.rst: a section title names one or more
+//    parameters ("domainname & hostname", "msgmax, msgmnb, and msgmni",
+//    "bootloader_type (x86 only)") of the directory the document is about; a
+//    title holding a /proc/sys/ path ("1. /proc/sys/net/core - ...") moves to
+//    that directory; the section's text is the description.
+//  - networking/*sysctl*.rst: entries "name - TYPE" followed by an indented
+//    text, under headings that hold a /proc/sys/ path ("/proc/sys/net/ipv4/*
+//    Variables") and relative contexts (``conf/interface/*``, ``conf/all/*``).
+//    A name with a '/' is relative to the heading's directory; "interface"
+//    (or <iface>, <interface>) stands for every interface.
+//
+// A name is found by its exact entry, else by the entry for any interface in
+// its place; never by a part or the last component of a name alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace mibscope::procfs {
+
+class doc_index {
+  public:
+    // Keeps a copy of `document` as long as the index lives, for texts that
+    // refer to it; the copy's view.
+    std::string_view keep(std::string document);
+
+    // A description: `rst` (in a kept document, or static) as plain text,
+    // after the type the documentation declares for it, if any ("BOOLEAN:
+    // ..."). The text is cleaned when a name first finds it, so that texts no
+    // parameter of the tree uses cost nothing more. Its number, for add().
+    std::uint32_t add_text(std::string_view rst, std::string_view type = {});
+
+    // Gives the text numbered `text` to `key`, a full name in which a "*"
+    // component stands for any one component. The first text given to a key
+    // stays.
+    void add(std::string_view key, std::uint32_t text);
+
+    // The description of the parameter `name`, or null. Cleans the text on
+    // first use: not to be called from several threads at once.
+    const std::string *lookup(std::string_view name) const;
+
+    std::size_t size() const { return entries_.size(); }
+
+    // Bytes the index holds (documents, keys, texts and tables), approximately.
+    std::size_t bytes() const;
+
+  private:
+    struct text_hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    struct entry_text {
+        std::string_view rst;
+        std::string_view type;
+        mutable std::string plain;
+        mutable bool cleaned = false;
+    };
+
+    const std::string *resolve(std::uint32_t text) const;
+
+    std::deque<std::string> documents_;
+    std::vector<entry_text> texts_;
+    std::unordered_map<std::string, std::uint32_t, text_hash, std::equal_to<>> entries_;
+    // Prefixes ("net.ipv4.conf.") after which a "*" component stands in a key.
+    std::vector<std::string> wildcard_parents_;
+};
+
+// Indexes an admin-guide/sysctl document about the top-level directory `top`
+// (kernel, vm, fs, net, ...).
+void index_sysctl_guide(doc_index &index, std::string_view top, std::string_view rst);
+
+// Indexes a networking/*sysctl*.rst document.
+void index_networking(doc_index &index, std::string_view rst);
+
+} // namespace mibscope::procfs

@@ -1,0 +1,346 @@
+// reStructuredText to plain text, line by line and block by block. Only what
+// the kernel's parameter documentation uses is recognised; anything else is
+// kept as the text it is.
+#include "platform/procfs/rst_text.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace mibscope::procfs {
+namespace {
+
+struct line {
+    std::size_t indent;    // columns of leading white space, tabs to multiples of 8
+    std::string_view text; // without the leading and trailing white space
+};
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+bool is_alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::vector<line> split_lines(std::string_view rst) {
+    std::vector<line> out;
+    std::size_t start = 0;
+    while (start < rst.size()) {
+        std::size_t end = rst.find('\n', start);
+        if (end == std::string_view::npos)
+            end = rst.size();
+        std::string_view text = rst.substr(start, end - start);
+        std::size_t indent = 0, i = 0;
+        for (; i < text.size() && is_space(text[i]); ++i)
+            indent = text[i] == '\t' ? (indent / 8 + 1) * 8 : indent + 1;
+        text.remove_prefix(i);
+        while (!text.empty() && is_space(text.back()))
+            text.remove_suffix(1);
+        out.push_back({text.empty() ? 0 : indent, text});
+        start = end + 1;
+    }
+    return out;
+}
+
+// A simple table's border or column rule, or a transition: only '=' or only
+// '-' (with blanks between columns), three or more of them.
+bool is_rule(std::string_view t) {
+    if (t.size() < 3 || (t[0] != '=' && t[0] != '-'))
+        return false;
+    return std::all_of(t.begin(), t.end(), [c = t[0]](char x) { return x == c || x == ' '; });
+}
+
+bool is_list_item(std::string_view t) {
+    if (t.size() >= 2 && (t[0] == '-' || t[0] == '*' || t[0] == '+') && t[1] == ' ')
+        return true;
+    if (t == "-" || t == "*")
+        return true;
+    if (t.starts_with("\xe2\x80\xa2 ")) // a bullet
+        return true;
+    std::size_t i = 0;
+    if (t.starts_with("#"))
+        i = 1;
+    else
+        while (i < t.size() && i < 3 && t[i] >= '0' && t[i] <= '9')
+            ++i;
+    if (i == 0 && t.size() >= 3 && t[0] == '(' && is_alnum(t[1]) && t[2] == ')')
+        return t.size() == 3 || t[3] == ' ';
+    if (i == 0 || i >= t.size() || (t[i] != '.' && t[i] != ')'))
+        return false;
+    return i + 1 == t.size() || t[i + 1] == ' ';
+}
+
+bool is_directive(std::string_view t) {
+    return t == ".." || t.starts_with(".. ");
+}
+
+// A directive (".. name::") rather than a comment or a label.
+bool is_directive_with_content(std::string_view t) {
+    const std::size_t colons = t.find("::");
+    if (colons == std::string_view::npos)
+        return false;
+    const std::string_view name = t.substr(3, colons - 3);
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return is_alnum(c) || c == '-' || c == '_' || c == ':';
+    });
+}
+
+// Where an inline markup start may stand: at the start or after white space
+// or opening punctuation.
+bool may_open(std::string_view s, std::size_t i) {
+    if (i == 0)
+        return true;
+    const char p = s[i - 1];
+    return is_space(p) || p == '(' || p == '[' || p == '{' || p == '<' || p == '"' || p == '\'' ||
+           p == '/' || p == '-' || p == ':';
+}
+
+// Where an inline markup end may stand: at the end or before white space or
+// punctuation.
+bool may_close(std::string_view s, std::size_t i) {
+    if (i >= s.size())
+        return true;
+    return !is_alnum(s[i]) && s[i] != '_' && (static_cast<unsigned char>(s[i]) < 0x80);
+}
+
+// The text of an interpreted text or reference body: "title <target>" gives
+// "title", "<target>" alone gives "target".
+std::string_view reference_text(std::string_view body) {
+    if (body.size() > 2 && body.back() == '>') {
+        const std::size_t open = body.rfind('<');
+        if (open != std::string_view::npos) {
+            std::string_view title = body.substr(0, open);
+            while (!title.empty() && is_space(title.back()))
+                title.remove_suffix(1);
+            if (!title.empty())
+                return title;
+            return body.substr(open + 1, body.size() - open - 2);
+        }
+    }
+    return body;
+}
+
+// Appends `text` to `out` with its backslash escapes resolved: "\ " stands for
+// nothing, "\x" for x.
+void append_unescaped(std::string &out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != ' ')
+                out += text[i];
+        } else if (text[i] != '\\') {
+            out += text[i];
+        }
+    }
+}
+
+} // namespace
+
+std::string rst_inline_text(std::string_view s) {
+    std::string out;
+    append_inline_text(out, s);
+    return out;
+}
+
+void append_inline_text(std::string &out, std::string_view s) {
+    if (s.find_first_of("`*\\:") == std::string_view::npos) {
+        out += s;
+        return;
+    }
+    std::size_t i = 0;
+    std::size_t plain = 0; // start of the text not yet copied
+    auto flush = [&](std::size_t upto) { append_unescaped(out, s.substr(plain, upto - plain)); };
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        // ``literal``: its content verbatim.
+        if (c == '`' && s.substr(i).starts_with("``") && may_open(s, i)) {
+            const std::size_t end = s.find("``", i + 2);
+            if (end != std::string_view::npos && end > i + 2 && may_close(s, end + 2)) {
+                flush(i);
+                out.append(s.substr(i + 2, end - i - 2));
+                i = plain = end + 2;
+                continue;
+            }
+        }
+        // `text`, `text`_, `text`__, `text <target>`_ and :role:`text`.
+        if (c == '`' || (c == ':' && may_open(s, i))) {
+            std::size_t tick = i;
+            if (c == ':') {
+                std::size_t j = i + 1;
+                while (j < s.size() &&
+                       (is_alnum(s[j]) || s[j] == '-' || s[j] == '_' || s[j] == '+' ||
+                        (s[j] == ':' && j + 1 < s.size() && s[j + 1] != '`')))
+                    ++j;
+                if (j == i + 1 || j + 1 >= s.size() || s[j] != ':' || s[j + 1] != '`') {
+                    ++i;
+                    continue;
+                }
+                tick = j + 1;
+            } else if (!may_open(s, i)) {
+                ++i;
+                continue;
+            }
+            const std::size_t end = s.find('`', tick + 1);
+            if (end != std::string_view::npos && end > tick + 1) {
+                std::size_t after = end + 1;
+                while (after < s.size() && s[after] == '_' && after < end + 3)
+                    ++after;
+                if (may_close(s, after)) {
+                    flush(i);
+                    append_unescaped(out, reference_text(s.substr(tick + 1, end - tick - 1)));
+                    i = plain = after;
+                    continue;
+                }
+            }
+            i = tick + 1;
+            continue;
+        }
+        // *emphasis* and **strong**.
+        if (c == '*' && may_open(s, i)) {
+            const std::size_t width = s.substr(i).starts_with("**") ? 2 : 1;
+            const std::size_t body = i + width;
+            if (body < s.size() && !is_space(s[body]) && s[body] != '*') {
+                const std::string_view marker = s.substr(i, width);
+                std::size_t end = s.find(marker, body);
+                while (end != std::string_view::npos &&
+                       (is_space(s[end - 1]) || !may_close(s, end + width)))
+                    end = s.find(marker, end + 1);
+                if (end != std::string_view::npos) {
+                    flush(i);
+                    append_unescaped(out, s.substr(body, end - body));
+                    i = plain = end + width;
+                    continue;
+                }
+            }
+        }
+        ++i;
+    }
+    flush(std::min(i, s.size()));
+}
+
+std::string rst_to_text(std::string_view rst) {
+    const std::vector<line> lines = split_lines(rst);
+    std::size_t base = std::string_view::npos;
+    for (const line &l : lines)
+        if (!l.text.empty())
+            base = std::min(base, l.indent);
+
+    std::string out;
+    // The block being built: its lines, and whether the last one is a
+    // reflowed paragraph that the next ordinary line continues.
+    std::string block;
+    bool in_paragraph = false;
+    bool literal_next = false; // the last paragraph ended in "::"
+    bool in_table = false;     // a table border has been seen in this block
+    auto end_block = [&] {
+        if (in_paragraph && block.ends_with("::")) {
+            literal_next = true;
+            block.resize(block.size() - 2);
+            while (!block.empty() && block.back() == ' ')
+                block.pop_back();
+            if (!block.empty() && block.back() != '\n')
+                block += ':';
+        }
+        while (!block.empty() && block.back() == '\n')
+            block.pop_back();
+        if (!block.empty()) {
+            if (!out.empty())
+                out += "\n\n";
+            out += block;
+        }
+        block.clear();
+        in_paragraph = false;
+        in_table = false;
+    };
+    auto keep_line = [&](std::size_t indent, std::string_view text) {
+        if (!block.empty())
+            block += '\n';
+        block.append(indent, ' ');
+        append_inline_text(block, text);
+        in_paragraph = false;
+    };
+
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        const line &l = lines[i];
+        if (l.text.empty()) {
+            end_block();
+            ++i;
+            continue;
+        }
+        const std::size_t indent = l.indent - base;
+        const bool literal = literal_next && indent > 0;
+        literal_next = false;
+        if (is_directive(l.text)) {
+            // A comment or a label hides the lines indented below it; a
+            // directive's own options go too, its content stays.
+            end_block();
+            const bool content = is_directive_with_content(l.text);
+            ++i;
+            while (i < lines.size() && (lines[i].text.empty() || lines[i].indent > l.indent)) {
+                if (content && !lines[i].text.empty() && !lines[i].text.starts_with(':'))
+                    break;
+                ++i;
+            }
+            continue;
+        }
+        if (is_rule(l.text)) {
+            // A table: its rows keep their lines down to the next blank line.
+            if (in_paragraph)
+                end_block();
+            in_table = true;
+            ++i;
+            continue;
+        }
+        // A literal block keeps every line, blank ones included, down to the
+        // first line indented no deeper than the paragraph that opened it.
+        if (literal || (in_paragraph && block.ends_with("::") && indent > 0)) {
+            end_block();
+            literal_next = false;
+            std::size_t stop = i;
+            std::size_t inner = std::string_view::npos;
+            while (stop < lines.size() &&
+                   (lines[stop].text.empty() || lines[stop].indent - base > 0)) {
+                if (!lines[stop].text.empty())
+                    inner = std::min(inner, lines[stop].indent);
+                ++stop;
+            }
+            while (stop > i && lines[stop - 1].text.empty())
+                --stop;
+            for (std::size_t k = i; k < stop; ++k) {
+                if (lines[k].text.empty() && lines[k - 1].text.empty())
+                    continue; // one blank line stands for several
+                if (k > i)
+                    block += '\n';
+                if (!lines[k].text.empty()) {
+                    block.append(lines[k].indent - inner, ' ');
+                    block += lines[k].text;
+                }
+            }
+            end_block();
+            i = stop;
+            continue;
+        }
+        if (indent == 0 && !in_table && !is_list_item(l.text)) {
+            if (in_paragraph) {
+                block += ' ';
+            } else {
+                if (!block.empty())
+                    block += '\n';
+                in_paragraph = true;
+            }
+            append_inline_text(block, l.text);
+        } else {
+            keep_line(indent, l.text);
+        }
+        ++i;
+    }
+    end_block();
+    return out;
+}
+
+} // namespace mibscope::procfs

@@ -1,0 +1,326 @@
+// Descriptions from a small documentation tree that the tests write, plain
+// and gzip-compressed, in the layout of the kernel's own: which text each full
+// name gets, which version of the documentation is chosen, and what damaged
+// documents do.
+#include "platform/procfs/descriptions.h"
+#include "platform/procfs/doc_files.h"
+#include "platform/procfs/snapshot.h"
+#include "tests/procfs/fixture_tree.h"
+#include "tests/support/temp_files.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <zlib.h>
+
+namespace {
+
+using namespace mibscope::procfs;
+using procfs_test::fixture_tree;
+using procfs_test::held_snapshot;
+using test_support::temp_dir;
+using test_support::write_file;
+
+const char kernel_rst[] = R"(===================================
+Documentation for /proc/sys/kernel/
+===================================
+
+This file documents the files in
+``/proc/sys/kernel/``.
+
+``/proc/sys/kernel/random/poolsize`` gives the entropy pool size.
+
+.. contents:: :local:
+
+auto_msgmni
+===========
+
+This variable has no effect and may be removed.
+
+domainname & hostname
+=====================
+
+These files can be used to set the NIS/YP domainname and the
+hostname of your box.
+
+hardlockup_panic
+================
+
+This parameter can be used to control whether the kernel panics.
+
+msgmax, msgmnb, and msgmni
+==========================
+
+msgmax is the maximum size of an IPC message.
+
+bootloader_type (x86 only)
+==========================
+
+This gives the bootloader type number.
+
+no_body
+=======
+
+panic
+=====
+
+The value in this file determines the behaviour of the kernel on a panic:
+
+* if zero, the kernel will loop forever;
+* if negative, the kernel will reboot immediately.
+
+random
+======
+
+This is a directory, with the following entries:
+
+* ``boot_id``: a UUID generated the first time this is retrieved, and
+  unvarying after that;
+
+* ``uuid``: a UUID generated every time.
+)";
+
+const char ip_sysctl_rst[] = R"(=========
+IP Sysctl
+=========
+
+/proc/sys/net/ipv4/* Variables
+==============================
+
+ip_forward - BOOLEAN
+	- 0 - disabled (default)
+	- not 0 - enabled
+
+	Forward Packets between interfaces.
+
+route/max_size - INTEGER
+	Maximum number of routes allowed in the kernel.
+
+neigh/default/gc_thresh1 - INTEGER
+	Minimum number of entries to keep.
+
+bc_forwarding - INTEGER
+	bc_forwarding enables directed broadcast forwarding.
+
+``conf/interface/*``
+	changes special settings per interface
+
+``conf/all/*``
+	  is special, changes the settings for all interfaces
+
+forwarding - BOOLEAN
+	Enable IP forwarding on this interface.
+
+/proc/sys/net/ipv6/* Variables
+==============================
+
+``conf/all/*``:
+	Change all the interface-specific settings.
+
+conf/all/forwarding - BOOLEAN
+	Enable global IPv6 forwarding between all interfaces.
+
+``conf/interface/*``:
+	Change special settings per interface.
+
+forwarding - INTEGER
+	Configure interface-specific Host/Router behaviour.
+)";
+
+const char mptcp_rst[] = R"(/proc/sys/net/mptcp/* Variables
+===============================
+
+enabled - BOOLEAN
+	Control whether MPTCP sockets can be created.
+)";
+
+const char ioam6_rst[] = R"(/proc/sys/net/conf/<iface>/ioam6_* variables:
+=============================================
+
+ioam6_enabled - BOOL
+	Accept or ignore IPv6 IOAM options on ingress.
+)";
+
+void write_gzip(const std::string &path, const std::string &content, std::size_t keep = 0) {
+    write_file(path, "");
+    gzFile out = gzopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    gzwrite(out, content.data(), static_cast<unsigned>(content.size()));
+    gzclose(out);
+    if (keep != 0) { // cut the compressed file short
+        const std::string whole = test_support::read_file(path);
+        write_file(path, whole.substr(0, keep));
+    }
+}
+
+// A documentation tree: kernel.rst plain, the networking documents gzip.
+struct doc_tree {
+    temp_dir root{"mibscope-docs"};
+    std::string docs = root.path() + "/linux-doc-6.1/Documentation";
+
+    doc_tree() {
+        write_file(docs + "/admin-guide/sysctl/kernel.rst", kernel_rst);
+        write_gzip(docs + "/networking/ip-sysctl.rst.gz", ip_sysctl_rst);
+        write_gzip(docs + "/networking/mptcp-sysctl.rst.gz", mptcp_rst);
+        write_file(docs + "/networking/ioam6-sysctl.rst", ioam6_rst);
+        write_file(docs + "/networking/bonding.rst",
+                   "enabled - BOOLEAN\n\tNot a sysctl document.\n");
+    }
+    std::string pattern() const { return root.path() + "/linux-doc-*/Documentation"; }
+    doc_index index() const {
+        return load_doc_index(pattern(), "6.1.0-28-amd64", {"kernel", "net"});
+    }
+};
+
+std::string described(const doc_index &index, const char *name) {
+    const std::string *text = index.lookup(name);
+    return text != nullptr ? *text : "(none)";
+}
+
+TEST(DocIndex, FullNamesGetTheirOwnDescriptionAndNoOneElses) {
+    const doc_tree tree;
+    const doc_index index = tree.index();
+    const struct {
+        const char *name;
+        const char *starts_with;
+    } cases[] = {
+        {"kernel.hostname",
+         "These files can be used to set the NIS/YP domainname and the hostname"},
+        {"kernel.domainname", "These files can be used"},
+        {"kernel.msgmni", "msgmax is the maximum size"},
+        {"kernel.msgmnb", "msgmax is the maximum size"},
+        {"kernel.auto_msgmni", "This variable has no effect"},
+        {"kernel.panic",
+         "The value in this file determines the behaviour of the kernel on a panic:\n\n"
+         "* if zero, the kernel will loop forever;\n* if negative"},
+        {"kernel.hardlockup_panic", "This parameter can be used"},
+        {"kernel.bootloader_type", "This gives the bootloader type number."},
+        {"kernel.no_body", "(none)"},
+        {"kernel.random.uuid", "a UUID generated every time."},
+        {"kernel.random.poolsize", "/proc/sys/kernel/random/poolsize gives the entropy pool size."},
+        {"kernel.random.boot_id",
+         "a UUID generated the first time this is retrieved, and unvarying"},
+        {"kernel.absent", "(none)"},
+        {"kernel", "(none)"},
+        {"net.ipv4.ip_forward",
+         "BOOLEAN\n\n- 0 - disabled (default)\n- not 0 - enabled\n\nForward"},
+        {"net.ipv4.route.max_size", "INTEGER: Maximum number of routes"},
+        {"net.ipv4.neigh.default.gc_thresh1", "INTEGER: Minimum number of entries"},
+        {"net.ipv4.bc_forwarding", "INTEGER: bc_forwarding enables"},
+        {"net.ipv4.conf.eth0.forwarding", "BOOLEAN: Enable IP forwarding on this interface."},
+        {"net.ipv4.conf.eth0/100.forwarding", "BOOLEAN: Enable IP forwarding on this interface."},
+        {"net.ipv4.conf.all.forwarding", "BOOLEAN: Enable IP forwarding on this interface."},
+        {"net.ipv4.conf.eth0.bc_forwarding", "(none)"},
+        {"net.ipv4.forwarding", "(none)"},
+        {"net.ipv4.conf.forwarding", "(none)"},
+        {"net.ipv6.conf.all.forwarding", "BOOLEAN: Enable global IPv6 forwarding"},
+        {"net.ipv6.conf.eth0.forwarding", "INTEGER: Configure interface-specific"},
+        {"net.ipv6.ip_forward", "(none)"},
+        {"net.mptcp.enabled", "BOOLEAN: Control whether MPTCP sockets"},
+        {"net.conf.eth0.ioam6_enabled", "BOOL: Accept or ignore"},
+        {"net.ipv6.conf.eth0.enabled", "(none)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(described(index, c.name).starts_with(c.starts_with))
+            << c.name << " got: " << described(index, c.name);
+}
+
+TEST(DocIndex, ReadsOnlyTheDocumentsOfTopLevelNodesPresent) {
+    const doc_tree tree;
+    const doc_index index = load_doc_index(tree.pattern(), "6.1", {"kernel"});
+    EXPECT_NE(index.lookup("kernel.panic"), nullptr);
+    EXPECT_EQ(index.lookup("net.ipv4.ip_forward"), nullptr);
+    EXPECT_EQ(load_doc_index(tree.root.path() + "/none-*", "6.1", {"kernel"}).size(), 0u);
+}
+
+TEST(DocIndex, DamagedOrEmptyDocumentsGiveNothingAndNoOtherNamesText) {
+    const doc_tree tree;
+    write_gzip(tree.docs + "/networking/ip-sysctl.rst.gz", ip_sysctl_rst, 120);
+    write_file(tree.docs + "/networking/mptcp-sysctl.rst.gz", "\x1f\x8b garbage");
+    write_file(tree.docs + "/admin-guide/sysctl/kernel.rst", "");
+    std::string text;
+    EXPECT_FALSE(read_document(tree.docs + "/networking/ip-sysctl", text));
+    EXPECT_FALSE(read_document(tree.docs + "/networking/mptcp-sysctl", text));
+    EXPECT_TRUE(read_document(tree.docs + "/networking/ioam6-sysctl", text));
+    const doc_index index = tree.index();
+    EXPECT_EQ(index.size(), 1u); // ioam6_enabled alone
+    EXPECT_EQ(index.lookup("net.mptcp.enabled"), nullptr);
+}
+
+TEST(DocIndex, MalformedTextNeverCrashesNorDescribesAnotherName) {
+    doc_index index;
+    // Cut short in the middle of a title, an entry without a body, a context
+    // without entries, adornments alone.
+    index_sysctl_guide(index, "kernel", "panic\n=====\n\nThe panic text.\n\nhostname\n====");
+    index_sysctl_guide(index, "kernel", "=====\n=====\n\n-----\n");
+    index_networking(
+        index, "/proc/sys/net/ipv4/* Variables\n====\n\nip_forward - \n``conf/interface/*``\n");
+    index_networking(index, "tcp_mem - INTEGER\n\tno context above it\n");
+    EXPECT_EQ(described(index, "kernel.panic"), "The panic text.");
+    EXPECT_EQ(described(index, "kernel.hostname"), "(none)");
+    EXPECT_EQ(described(index, "net.ipv4.ip_forward"), "(none)");
+    EXPECT_EQ(described(index, "tcp_mem"), "(none)");
+    EXPECT_EQ(index.size(), 1u);
+}
+
+TEST(DocFiles, ChoosesTheVersionOfTheRunningKernelElseTheNearestOlderElseTheNewest) {
+    temp_dir root("mibscope-docs");
+    for (const char *v : {"5.10", "6.1", "6.12"})
+        write_file(root.path() + "/linux-doc-" + std::string(v) +
+                       "/Documentation/admin-guide/sysctl/kernel.rst",
+                   "");
+    // Without the sysctl documents a tree does not count.
+    write_file(root.path() + "/linux-doc-7.0/Documentation/index.rst", "");
+    const std::string pattern = root.path() + "/linux-doc-*/Documentation";
+    const struct {
+        const char *release;
+        const char *chosen;
+    } cases[] = {
+        {"6.1.0-28-amd64", "6.1"}, {"6.12.3", "6.12"}, {"6.18.44-fc-v1607", "6.12"},
+        {"6.5.0", "6.1"},          {"4.19.0", "6.12"}, {"", "6.12"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(find_documentation(pattern, c.release),
+                  root.path() + "/linux-doc-" + c.chosen + "/Documentation")
+            << c.release;
+
+    // %r: a source tree for the running kernel's release.
+    write_file(root.path() + "/modules/6.18.44/build/Documentation/admin-guide/sysctl/vm.rst", "");
+    EXPECT_EQ(
+        find_documentation(root.path() + "/modules/%r/build/Documentation:" + pattern, "6.18.44"),
+        root.path() + "/modules/6.18.44/build/Documentation");
+    EXPECT_EQ(find_documentation(root.path() + "/nothing-*:" + root.path() + "/x/%r", "6.1"), "");
+}
+
+TEST(DocSnapshot, NodesGetTheirDescriptionsInTheSnapshot) {
+    const doc_tree tree;
+    fixture_tree sys;
+    sys.dir("kernel");
+    sys.file("kernel/hostname", "box\n");
+    sys.file("kernel/undocumented", "1\n");
+    sys.dir("net");
+    sys.dir("net/ipv4");
+    sys.dir("net/ipv4/conf");
+    for (const char *interface : {"eth0.100", "lo"}) {
+        sys.dir("net/ipv4/conf/" + std::string(interface));
+        sys.file("net/ipv4/conf/" + std::string(interface) + "/forwarding", "0\n");
+    }
+    held_snapshot plain(take_snapshot(sys.root().c_str()));
+    held_snapshot documented(take_snapshot(sys.root().c_str(), tree.pattern().c_str()));
+    ASSERT_NE(plain.list, nullptr);
+    ASSERT_NE(documented.list, nullptr);
+    for (const oidtree_object *node : procfs_test::all_nodes(plain.list))
+        EXPECT_STREQ(node->description, "") << node->name;
+    std::map<std::string, std::string> descriptions;
+    for (const oidtree_object *node : procfs_test::all_nodes(documented.list))
+        descriptions[node->name] = node->description;
+    EXPECT_TRUE(descriptions["kernel.hostname"].starts_with("These files can be used"));
+    EXPECT_EQ(descriptions["kernel.undocumented"], "");
+    EXPECT_EQ(descriptions["net.ipv4.conf.eth0/100.forwarding"],
+              "BOOLEAN: Enable IP forwarding on this interface.");
+    EXPECT_EQ(descriptions["net.ipv4.conf.lo.forwarding"],
+              descriptions["net.ipv4.conf.eth0/100.forwarding"]);
+    EXPECT_EQ(descriptions["net.ipv4"], "");
+}
+
+} // namespace
