@@ -14,6 +14,7 @@ void *__real_calloc(size_t count, size_t size);
 void *__real_realloc(void *p, size_t size);
 char *__real_strdup(const char *s);
 int __real_vasprintf(char **out, const char *format, va_list args);
+int __real___vasprintf_chk(char **out, int flag, const char *format, va_list args);
 }
 
 namespace alloc_failure {
@@ -95,6 +96,22 @@ int __wrap_asprintf(char **out, const char *format, ...) {
     va_list args;
     va_start(args, format);
     const int n = __wrap_vasprintf(out, format, args);
+    va_end(args);
+    return n;
+}
+
+// With _FORTIFY_SOURCE=2 (as in a Debian package build) the C library's
+// headers turn asprintf and vasprintf calls into these checked forms.
+int __wrap___vasprintf_chk(char **out, int flag, const char *format, va_list args) {
+    if (alloc_failure::should_fail(fn::asprintf))
+        return -1;
+    return __real___vasprintf_chk(out, flag, format, args);
+}
+
+int __wrap___asprintf_chk(char **out, int flag, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = __wrap___vasprintf_chk(out, flag, format, args);
     va_end(args);
     return n;
 }

@@ -1,7 +1,8 @@
 // Makes one chosen C allocation call fail, for the paths that end the program
 // when memory runs out. A test executable that links the alloc_failure target
 // is linked with --wrap for malloc, calloc, realloc, strdup, asprintf and
-// vasprintf, so the calls made by the statically linked code (the program's
+// vasprintf (and the checked forms of the last two that _FORTIFY_SOURCE
+// calls), so the calls made by the statically linked code (the program's
 // libraries and the test doubles) pass through here. C++ operator new is
 // replaced here too, but fails only while memory is exhausted. An exhaustion
 // ends when the dialog double's boxkit_end() runs (its end hook).
