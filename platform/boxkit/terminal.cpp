@@ -53,9 +53,10 @@ struct terminal_bytes {
 };
 terminal_bytes leave_bytes{};
 terminal_bytes enter_bytes{};
-// The same modes as sent through ncurses when the dialogs start and end.
-std::string modes_on;
-std::string modes_off;
+// The keypad, mouse and paste modes alone, for the start and the end of the
+// dialogs (ncurses sends the rest).
+terminal_bytes modes_on{};
+terminal_bytes modes_off{};
 
 // The pipe that wakes read_key from a signal handler: [0] read, [1] write.
 int wake_pipe[2] = {-1, -1};
@@ -284,8 +285,8 @@ decoder_setup prepare_terminal_bytes() {
                                capability("cnorm") + capability("rmcup"));
     set_bytes(enter_bytes,
               capability("smcup") + capability("smkx") + mouse_on + paste_on + capability("civis"));
-    modes_on = capability("smkx") + mouse_on + paste_on;
-    modes_off = mouse_off + paste_off + capability("rmkx");
+    set_bytes(modes_on, capability("smkx") + mouse_on + paste_on);
+    set_bytes(modes_off, mouse_off + paste_off + capability("rmkx"));
     return setup;
 }
 
@@ -456,7 +457,6 @@ int boxkit_init(void) {
     meta(stdscr, TRUE);
     curs_set(0);
     start_input(prepare_terminal_bytes(), wake_pipe[0]);
-    putp(modes_on.c_str());
     choose_looks();
     tcgetattr(STDOUT_FILENO, &dialog_modes);
     screen_up = 1;
@@ -464,6 +464,8 @@ int boxkit_init(void) {
     install_signal_handlers();
     fill_backdrop();
     show();
+    // After ncurses has sent its own start (show() flushed it).
+    write_all(modes_on);
     return BOXKIT_OK;
 }
 
@@ -472,7 +474,7 @@ int boxkit_end(void) {
         return BOXKIT_OK;
     if (screen_up) {
         if (terminal_taken) {
-            putp(modes_off.c_str());
+            write_all(modes_off); // ncurses has nothing unsent: show() flushed it
             curs_set(1);
         }
         terminal_taken = 0;

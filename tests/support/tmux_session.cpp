@@ -123,6 +123,18 @@ void tmux_session::type(const std::string &text) {
     tmux({"send-keys", "-t", session_name, "-l", "--", text});
 }
 
+void tmux_session::paste(const std::string &text) {
+    tmux({"set-buffer", "-b", "test-paste", "--", text});
+    tmux({"paste-buffer", "-p", "-d", "-b", "test-paste", "-t", session_name});
+}
+
+std::string tmux_session::pane_format(const std::string &format) {
+    std::string out = tmux({"display-message", "-p", "-t", session_name, format});
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
 std::string tmux_session::screen(bool attributes) {
     std::vector<std::string> args = {"capture-pane", "-p", "-t", session_name};
     if (attributes)
