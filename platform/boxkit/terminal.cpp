@@ -281,8 +281,11 @@ decoder_setup prepare_terminal_bytes() {
     }
     constexpr const char *paste_on = "\x1b[?2004h";
     constexpr const char *paste_off = "\x1b[?2004l";
-    set_bytes(leave_bytes, mouse_off + paste_off + capability("rmkx") + capability("sgr0") +
-                               capability("cnorm") + capability("rmcup"));
+    // A signal may come while ncurses is halfway through writing a
+    // sequence: CAN ends it, so that the bytes after it are read from the start.
+    constexpr const char *cancel = "\x18";
+    set_bytes(leave_bytes, cancel + mouse_off + paste_off + capability("rmkx") +
+                               capability("sgr0") + capability("cnorm") + capability("rmcup"));
     set_bytes(enter_bytes,
               capability("smcup") + capability("smkx") + mouse_on + paste_on + capability("civis"));
     set_bytes(modes_on, capability("smkx") + mouse_on + paste_on);
