@@ -5,7 +5,6 @@
 // resizes as a terminal sends them, UTF-8 input, and texts that must never
 // reach the terminal as control sequences. The dialogs' own logic is tested
 // on the in-memory screen (menu_test.cpp and the others beside this file).
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -13,7 +12,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/tmux_session.h"
@@ -297,19 +295,6 @@ TEST_F(Dialog, SignalsLeaveTheTerminalRestored) {
     EXPECT_TRUE(contains(close_with(ignoring, {"q"}), "rc=9"));
 }
 
-// The driver's process: the only child of the shell that runs it.
-int child_of(int shell) {
-    for (int tries = 0; tries < 250 && shell > 0; ++tries) {
-        std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
-                               "/children");
-        int child = 0;
-        if (children >> child)
-            return child;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-}
-
 // The terminal's modes that tmux keeps for the pane: the alternate screen,
 // the cursor shown, keypad transmit mode, mouse tracking.
 const char pane_modes[] = "screen=#{alternate_on} cursor=#{cursor_flag} "
@@ -332,7 +317,7 @@ TEST_F(Dialog, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
         tmux_session s(
             {"sh", "-c", shell, "sh", BOXKIT_DRIVER, "form", "--field", "|0|0|text|0|0|20|0|24"});
         ASSERT_TRUE(s.wait_for_text("<Cancel>"));
-        const int driver = child_of(s.pid());
+        const int driver = s.child_pid();
         ASSERT_GT(driver, 0);
         ::kill(driver, signal);
         ASSERT_TRUE(s.wait_for_text("rc=")) << s.screen();

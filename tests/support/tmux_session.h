@@ -80,6 +80,9 @@ class tmux_session {
 
     // Process id of the command, for sending it signals; -1 when it has none.
     int pid();
+    // Process id of the command's child (the program that a shell command
+    // runs); -1 when none comes.
+    int child_pid();
 
   private:
     std::string tmux(const std::vector<std::string> &args, int *status = nullptr);
