@@ -57,18 +57,23 @@ void collapse(main_window &w, int32_t f) {
 } // namespace
 
 void toggle_subtree(main_window &w) {
-    const int32_t f = w.focus;
     // No shown row is focused (an empty tree, or a focus the menu left
     // outside the rows): there is nothing to act on.
-    if (f < 0 || f >= w.row_count)
+    if (!focus_on_row(w))
         return;
-    const char *prefix = w.rows[f].prefix;
-    if (std::strcmp(prefix, opts.expandable_label) == 0) {
-        if (w.row_nodes[f]->children != nullptr && w.row_nodes[f]->children->first != nullptr)
-            expand(w, f);
-    } else if (std::strcmp(prefix, opts.expanded_label) == 0) {
+    const int32_t f = w.focus;
+    if (std::strcmp(w.rows[f].prefix, opts.expanded_label) == 0)
         collapse(w, f);
-    }
+    else
+        expand_row(w, f);
+}
+
+void expand_row(main_window &w, int32_t row) {
+    if (!shown_row(w, row))
+        return;
+    if (std::strcmp(w.rows[row].prefix, opts.expandable_label) == 0 &&
+        has_children(w.row_nodes[row]))
+        expand(w, row);
 }
 
 } // namespace mibscope

@@ -2,7 +2,6 @@
 // the dialog library, the module check and the tree snapshot.
 #include "app/startup.h"
 
-#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "app/die.h"
 #include "app/main_window.h"
 #include "app/options.h"
+#include "app/version.h"
 #include "platform/boxkit.h"
 #include "platform/kernel.h"
 #include "platform/oidtree.h"
@@ -21,7 +21,6 @@
 namespace mibscope {
 namespace {
 
-constexpr const char *version_text = "0.0.3";
 constexpr const char *module_name = "oidprobe";
 
 // The leading '+' makes glibc's getopt stop at the first operand instead of
@@ -69,7 +68,7 @@ parse_result read_options(int argc, char **argv) {
             opts.show_values = true;
             break;
         case 'v':
-            std::printf("mibscope %s\n", version_text);
+            std::printf("mibscope %s\n", MIBSCOPE_VERSION);
             return parse_result::exit_ok;
         default:
             print_usage(false);
@@ -139,24 +138,6 @@ void print_usage(bool long_form) {
                 " -v\t\tShow version and exit.\n");
 }
 
-int32_t count_nodes(const oidtree_list *list) {
-    // Counted wide and checked, so that a tree too large for the row arrays'
-    // signed 32-bit indexes gives -1 instead of a wrapped count.
-    int64_t total = 0;
-    for (const oidtree_object *node = list->first; node != nullptr; node = node->next) {
-        ++total;
-        if (node->children != nullptr && node->children->first != nullptr) {
-            const int32_t below = count_nodes(node->children);
-            if (below < 0)
-                return -1;
-            total += below;
-        }
-        if (total > INT32_MAX)
-            return -1;
-    }
-    return static_cast<int32_t>(total);
-}
-
 int mibscope_main(int argc, char **argv) {
     std::setlocale(LC_ALL, "");
 
@@ -196,30 +177,8 @@ int mibscope_main(int argc, char **argv) {
         return 1;
     }
 
-    const int32_t node_count = count_nodes(tree);
-    if (node_count < 0) {
-        errno = ENOMEM;
-        die_errno("alloc main window menu items");
-    }
-    // Room for at least one entry, so that an empty tree's zero-size
-    // allocation is never mistaken for a failure.
-    const size_t room = node_count > 0 ? static_cast<size_t>(node_count) : 1;
-    auto *rows = static_cast<boxkit_menuitem *>(std::calloc(room, sizeof(boxkit_menuitem)));
-    if (rows == nullptr)
-        die_errno("alloc main window menu items");
-    auto *row_nodes = static_cast<oidtree_object **>(std::calloc(room, sizeof(oidtree_object *)));
-    if (row_nodes == nullptr)
-        die_errno("alloc index [menu item -> tree node]");
-
-    main_window window{
-        .tree = tree,
-        .node_count = node_count,
-        .rows = rows,
-        .row_nodes = row_nodes,
-        .row_count = 0,
-        .focus = 0,
-    };
-    fill_first_rows(window);
+    main_window window{};
+    open_rows(window, tree);
     return run_main_window(window);
 }
 

@@ -1,14 +1,15 @@
-// Expanding and collapsing a wide node, and start-up to the first menu, on a
-// synthetic tree in the in-memory kernel.
-#include <cstdlib>
+// Expanding and collapsing a wide node, searching a name through the whole
+// tree, and start-up to the first menu, on synthetic trees in the in-memory
+// kernel.
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "app/main_window.h"
 #include "app/navigation.h"
 #include "app/options.h"
+#include "app/rows.h"
+#include "app/search.h"
 #include "app/startup.h"
 #include "platform/oidtree.h"
 #include "tests/support/command_line.h"
@@ -29,20 +30,8 @@ std::string wide_tree(int64_t children, int64_t trailing) {
 
 struct window_on_tree {
     mibscope::main_window w{};
-    window_on_tree() {
-        w.tree = oidtree_mib();
-        w.node_count = mibscope::count_nodes(w.tree);
-        w.rows = static_cast<boxkit_menuitem *>(std::calloc(w.node_count, sizeof *w.rows));
-        w.row_nodes =
-            static_cast<oidtree_object **>(std::calloc(w.node_count, sizeof *w.row_nodes));
-        mibscope::fill_first_rows(w);
-    }
-    ~window_on_tree() {
-        mibscope::release_previews(w.rows, 0, w.row_count);
-        std::free(w.rows);
-        std::free(w.row_nodes);
-        oidtree_freemib(w.tree);
-    }
+    window_on_tree() { mibscope::open_rows(w, oidtree_mib()); }
+    ~window_on_tree() { mibscope::close_rows(w); }
 };
 
 // One iteration: expand w (focus 0), then collapse it.
@@ -75,6 +64,51 @@ BENCHMARK(BM_ExpandCollapse)
     ->Args({1000, 0, 1})
     ->Args({100000, 0, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// 100 top-level nodes of 999 leaves each (100,000 nodes), then the node
+// z.y.x with the leaf z.y.x.deep_end and the top-level leaf top_end: the
+// last nodes of the pre-order, so that a search for either walks the whole
+// tree first.
+std::string search_tree() {
+    std::string mib;
+    for (int n = 0; n < 100; ++n) {
+        const std::string node = "n" + std::to_string(n);
+        mib += node + " | node | RD\n";
+        for (int c = 0; c < 999; ++c)
+            mib += node + ".c" + std::to_string(c) + " | int | RD | I | 1\n";
+    }
+    mib += "z | node | RD\nz.y | node | RD\nz.y.x | node | RD\n";
+    mib += "z.y.x.deep_end | int | RD | I | 1\ntop_end | int | RD | I | 1\n";
+    return mib;
+}
+
+// One iteration: from the first row, a search whose match is the last node
+// (top_end, shown already) or one that expands z, z.y and z.y.x to show
+// z.y.x.deep_end; the expanded rows are collapsed again outside the timing.
+void BM_SearchWholeTree(benchmark::State &state) {
+    const bool expand = state.range(0) != 0;
+    fake_kernel::load(search_tree());
+    mibscope::opts = mibscope::default_options();
+    window_on_tree t;
+    const int32_t first_rows = t.w.row_count;
+    const std::string text = expand ? "DEEP_END" : "top_end";
+    for (auto _ : state) {
+        t.w.focus = 0;
+        if (!mibscope::find_by_name(t.w, text))
+            state.SkipWithError("no match");
+        state.PauseTiming();
+        if (expand) {
+            t.w.focus = first_rows - 2; // z
+            mibscope::toggle_subtree(t.w);
+        }
+        if (t.w.row_count != first_rows)
+            state.SkipWithError("rows not restored");
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = static_cast<double>(t.w.node_count);
+    mibscope::opts = mibscope::default_options();
+}
+BENCHMARK(BM_SearchWholeTree)->ArgNames({"expand"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The program's entry point on the synthetic tree: snapshot, row arrays,
 // first rows, one menu (closed with ESC by the quiet dialogs) and shutdown.

@@ -19,6 +19,13 @@ inline constexpr int BOXKIT_LEFT2 = 7;
 inline constexpr int BOXKIT_LEFT3 = 8;
 inline constexpr int BOXKIT_RIGHT1 = 9;
 
+// A menu closed by one of the caller's keys (boxkit_conf.menu_exit_keys)
+// returns boxkit_key_code() of that key: a code no button returns.
+inline constexpr int BOXKIT_KEY_BASE = 0x100;
+inline constexpr int boxkit_key_code(char key) {
+    return BOXKIT_KEY_BASE + static_cast<unsigned char>(key);
+}
+
 // Settings of one dialog. Owned by the caller, only read by the library.
 // boxkit_initconf() turns every setting off or empty: library-chosen sizes and
 // labels, an OK button, and on a menu or form a Cancel button.
@@ -42,6 +49,9 @@ struct boxkit_conf {
     bool menu_align_left;
     bool menu_hide_descriptions;
     bool menu_button_shortcuts; // a letter presses the button whose label begins with it
+    // Characters (ASCII) that close a menu with boxkit_key_code(character),
+    // ahead of the button shortcuts; null: none.
+    const char *menu_exit_keys;
 };
 
 // Markup. With `markup` on, the texts of a dialog (its text, the help text,

@@ -14,7 +14,6 @@ inline constexpr unsigned CTLTYPE_INT = 2;
 inline constexpr unsigned CTLTYPE_STRING = 3;
 inline constexpr unsigned CTLTYPE_S64 = 4;
 inline constexpr unsigned CTLTYPE_OPAQUE = 5;
-inline constexpr unsigned CTLTYPE_STRUCT = CTLTYPE_OPAQUE;
 inline constexpr unsigned CTLTYPE_UINT = 6;
 inline constexpr unsigned CTLTYPE_LONG = 7;
 inline constexpr unsigned CTLTYPE_ULONG = 8;
@@ -46,12 +45,19 @@ inline constexpr uint32_t CTLFLAG_STATS = 0x00002000;
 inline constexpr uint32_t CTLFLAG_NOFETCH = 0x00001000;
 inline constexpr uint32_t CTLFLAG_NEEDGIANT = 0x00000800;
 
+// errno of a write the kernel took only in part: it kept what it parsed of
+// the new value, which may have changed the parameter, and refused the rest.
+// One past the highest error number Linux defines (MAX_ERRNO, 4095), so that
+// no other failure can read as it.
+inline constexpr int SYSCTL_EPARTIAL = 4096;
+
 // Reads and/or writes the parameter named by `name` (`namelen` components).
 //  - size probe: oldp null, oldlenp non-null, newp null: *oldlenp receives the
 //    value's length in bytes;
 //  - read: oldp a buffer of *oldlenp bytes: on success *oldlenp receives the
 //    number of bytes delivered; ENOMEM when the value does not fit;
-//  - write: oldp and oldlenp null, newp the new value of newlen bytes.
+//  - write: oldp and oldlenp null, newp the new value of newlen bytes;
+//    SYSCTL_EPARTIAL when the kernel took only part of it.
 // Returns 0 on success, -1 with errno set on failure.
 int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, const void *newp,
            size_t newlen);

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/die.h"
+#include "platform/kernel.h"
+#include "values/kernel_text.h"
 #include "values/value_text.h"
 #include "values/value_types.h"
 
@@ -13,12 +15,23 @@ namespace mibscope {
 
 // The named flag bits, in the order the box lists them.
 const flag_name flag_names[flag_name_count] = {
-    {0x80000000, "RD"},      {0x40000000, "WR"},        {0x20000000, "DORMANT"},
-    {0x10000000, "ANYBODY"}, {0x08000000, "SECURE"},    {0x04000000, "PRISON"},
-    {0x02000000, "DYN"},     {0x01000000, "SKIP"},      {0x00080000, "TUN"},
-    {0x00040000, "MPSAFE"},  {0x00020000, "VNET"},      {0x00010000, "DYING"},
-    {0x00008000, "CAPRD"},   {0x00004000, "CAPWR"},     {0x00002000, "STATS"},
-    {0x00001000, "NOFETCH"}, {0x00000800, "NEEDGIANT"},
+    {CTLFLAG_RD, "RD"},
+    {CTLFLAG_WR, "WR"},
+    {CTLFLAG_DORMANT, "DORMANT"},
+    {CTLFLAG_ANYBODY, "ANYBODY"},
+    {CTLFLAG_SECURE, "SECURE"},
+    {CTLFLAG_PRISON, "PRISON"},
+    {CTLFLAG_DYN, "DYN"},
+    {CTLFLAG_SKIP, "SKIP"},
+    {CTLFLAG_TUN, "TUN"},
+    {CTLFLAG_MPSAFE, "MPSAFE"},
+    {CTLFLAG_VNET, "VNET"},
+    {CTLFLAG_DYING, "DYING"},
+    {CTLFLAG_CAPRD, "CAPRD"},
+    {CTLFLAG_CAPWR, "CAPWR"},
+    {CTLFLAG_STATS, "STATS"},
+    {CTLFLAG_NOFETCH, "NOFETCH"},
+    {CTLFLAG_NEEDGIANT, "NEEDGIANT"},
 };
 
 namespace {
@@ -78,12 +91,17 @@ void show_properties(const boxkit_menuitem *rows, oidtree_object *const *row_nod
     if (read_value(node, &value) != 0)
         die_errno("alloc memory getting value");
 
+    // The box has markup on: every text from the kernel is written so that
+    // it shows as it is.
     const value_type *type = value_type_of(node->type);
+    const std::string name = visible_name(node->name, true);
+    const std::string description = markup_literal(node->description);
+    const std::string format = markup_literal(node->format != nullptr ? node->format : "");
+    const std::string value_shown = markup_literal(value);
     char *text = nullptr;
-    if (asprintf(&text, box_format, oid.c_str(), node->name, node->description, flags.c_str(),
-                 type != nullptr ? type->type_name : "",
-                 node->format != nullptr ? node->format : "", has_handler ? "Defined" : "Undefined",
-                 value) < 0) {
+    if (asprintf(&text, box_format, oid.c_str(), name.c_str(), description.c_str(), flags.c_str(),
+                 type != nullptr ? type->type_name : "", format.c_str(),
+                 has_handler ? "Defined" : "Undefined", value_shown.c_str()) < 0) {
         const int err = errno;
         std::free(value);
         errno = err;

@@ -4,18 +4,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/die.h"
 #include "platform/boxkit.h"
 #include "platform/kernel.h"
+#include "values/kernel_text.h"
 #include "values/value_text.h"
 #include "values/value_types.h"
+#include "values/write_value.h"
 
 namespace mibscope {
 namespace {
 
 const char *const form_format = "%s,\nType: %s, Format: %s, Current value: %s.\n\n"
                                 "Write the new value in form. TAB to switch to buttons.\n";
+
+// The result of a write the kernel took only in part: the reason, the value
+// before, the typed text and the value read back after the write.
+const char *const partial_format = "Value set only in part: %s.\n\n"
+                                   "Before: %s\nTyped: %s\nNow: %s";
 
 // Why the node cannot be written, or null when it can. The flag tests come
 // before the type tests.
@@ -57,8 +65,11 @@ void set_value(oidtree_object *const *row_nodes, int32_t focus) {
         return;
     }
 
+    // A reason in place of the value ("No RD flag", a refused read) is shown
+    // as the current value, but never offered as the text to write.
     char *current = nullptr;
-    if (read_value(node, &current) != 0)
+    bool current_is_value = false;
+    if (read_value_or_reason(node, &current, &current_is_value) != 0)
         die_errno("alloc memory getting value");
 
     boxkit_conf form_conf;
@@ -68,7 +79,9 @@ void set_value(oidtree_object *const *row_nodes, int32_t focus) {
 
     const value_type *type = value_type_of(node->type);
     char *form_text = nullptr;
-    if (asprintf(&form_text, form_format, node->name, type != nullptr ? type->type_name : "",
+    // The form has no markup: only a name's control characters need care.
+    const std::string name = visible_name(node->name, false);
+    if (asprintf(&form_text, form_format, name.c_str(), type != nullptr ? type->type_name : "",
                  node->format != nullptr ? node->format : "", current) < 0)
         die_errno("asprint() text setvalue-1 window");
 
@@ -76,7 +89,7 @@ void set_value(oidtree_object *const *row_nodes, int32_t focus) {
     field.label = "";
     field.label_row = 0;
     field.label_col = 0;
-    field.initial_text = current;
+    field.initial_text = current_is_value ? current : "";
     field.field_row = 0;
     field.field_col = 0;
     field.field_width = 20;
@@ -102,8 +115,19 @@ void set_value(oidtree_object *const *row_nodes, int32_t focus) {
     if (written < 0)
         die_errno("Fatal error sysctl_getvalue()");
     char *result = nullptr;
-    const int formatted = written == 0 ? asprintf(&result, "%s -> %s", current, field.value)
-                                       : asprintf(&result, "Cannot set value: %s", reason);
+    int formatted;
+    if (written == 0) {
+        formatted = asprintf(&result, "%s -> %s", current, field.value);
+    } else if (written == write_partial) {
+        // The parameter may have changed: say what it holds now.
+        char *now = nullptr;
+        if (read_value(node, &now) != 0)
+            die_errno("alloc memory getting value");
+        formatted = asprintf(&result, partial_format, reason, current, field.value, now);
+        std::free(now);
+    } else {
+        formatted = asprintf(&result, "Cannot set value: %s", reason);
+    }
     if (formatted < 0)
         die_errno("asprint() text setvalue-2 window");
 

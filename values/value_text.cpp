@@ -17,56 +17,12 @@ namespace {
 // A preview longer than this does not fit the main window's description column.
 constexpr size_t preview_max_length = 20;
 
-bool is_signed_type(unsigned type) {
-    switch (type) {
-    case CTLTYPE_INT:
-    case CTLTYPE_S64:
-    case CTLTYPE_LONG:
-    case CTLTYPE_S8:
-    case CTLTYPE_S16:
-    case CTLTYPE_S32:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Appends one element of `size` bytes at `p` in decimal. The bytes are copied
-// out, so the element need not be aligned in the buffer.
+// Appends one element of `size` bytes at `p` in decimal.
 void append_element(std::string &out, const char *p, uint64_t size, bool is_signed) {
-    uint64_t bits = 0;
-    int64_t value = 0;
-    switch (size) {
-    case 1: {
-        uint8_t v;
-        std::memcpy(&v, p, 1);
-        bits = v;
-        value = static_cast<int8_t>(v);
-        break;
-    }
-    case 2: {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        bits = v;
-        value = static_cast<int16_t>(v);
-        break;
-    }
-    case 4: {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        bits = v;
-        value = static_cast<int32_t>(v);
-        break;
-    }
-    default: {
-        std::memcpy(&bits, p, 8);
-        value = static_cast<int64_t>(bits);
-        break;
-    }
-    }
+    const uint64_t bits = load_element(p, size, is_signed);
     char digits[24];
     if (is_signed)
-        std::snprintf(digits, sizeof digits, "%" PRId64, value);
+        std::snprintf(digits, sizeof digits, "%" PRId64, static_cast<int64_t>(bits));
     else
         std::snprintf(digits, sizeof digits, "%" PRIu64, bits);
     out += digits;
@@ -95,12 +51,15 @@ enum class fetch_result { ok, probe_failed, no_memory, read_failed };
 // The two-step read: probe the size, then read into a zero-filled buffer of
 // twice that size, so that a value that grew in between still fits. One more
 // zero byte past the capacity ends a string that fills all of it. On ok the
-// buffer is the caller's; on read_failed *read_error is the read's errno.
+// buffer is the caller's; on probe_failed and read_failed *read_error is the
+// failed call's errno.
 fetch_result fetch(const oidtree_object *node, char **buffer, size_t *length, int *read_error) {
     const unsigned level = static_cast<unsigned>(node->level);
     size_t probed = 0;
-    if (mibscope::sysctl(node->oid, level, nullptr, &probed, nullptr, 0) != 0)
+    if (mibscope::sysctl(node->oid, level, nullptr, &probed, nullptr, 0) != 0) {
+        *read_error = errno;
         return fetch_result::probe_failed;
+    }
     if (probed > (SIZE_MAX - 1) / 2) {
         errno = ENOMEM;
         return fetch_result::no_memory;
@@ -151,7 +110,7 @@ int format_value(char *buffer, uint64_t length, unsigned type, char **text) {
         return deliver("Unknown type", text);
 
     const uint64_t size = row->element_size;
-    const bool is_signed = is_signed_type(type);
+    const bool is_signed = row->is_signed;
     std::string out;
     try {
         for (uint64_t i = 0; i < length / size; ++i) {
@@ -172,10 +131,16 @@ int format_value(char *buffer, uint64_t length, unsigned type, char **text) {
 }
 
 int read_value(const oidtree_object *node, char **text) {
-    if (node == nullptr || text == nullptr) {
+    bool is_value = false;
+    return read_value_or_reason(node, text, &is_value);
+}
+
+int read_value_or_reason(const oidtree_object *node, char **text, bool *is_value) {
+    if (node == nullptr || text == nullptr || is_value == nullptr) {
         errno = EINVAL;
         return -1;
     }
+    *is_value = false;
     if (node->type == CTLTYPE_OPAQUE)
         return deliver("Value is OPAQUE", text);
     if (node->type == CTLTYPE_NODE)
@@ -188,7 +153,10 @@ int read_value(const oidtree_object *node, char **text) {
     int read_error = 0;
     switch (fetch(node, &buffer, &length, &read_error)) {
     case fetch_result::probe_failed:
-        return deliver("Cannot get value size via sysctl()", text);
+        // The kernel's reason is part of the text: a user is told that the
+        // kernel refused the read, or that the value is beyond the size a
+        // read takes.
+        return deliver_error("Cannot get value size via sysctl(): %s", read_error, text);
     case fetch_result::no_memory:
         return deliver("Cannot allocate memory for value", text);
     case fetch_result::read_failed:
@@ -206,6 +174,9 @@ int read_value(const oidtree_object *node, char **text) {
     if (node->type != CTLTYPE_STRING)
         std::free(buffer);
     *text = value;
+    // format_value's "Unknown type" for a type it cannot render is a reason.
+    const value_type *row = value_type_of(node->type);
+    *is_value = node->type == CTLTYPE_STRING || (row != nullptr && row->element_size != 0);
     return 0;
 }
 
@@ -223,9 +194,8 @@ int value_preview(const oidtree_object *node, char **text) {
     switch (fetch(node, &buffer, &length, &read_error)) {
     case fetch_result::probe_failed:
     case fetch_result::read_failed:
+    case fetch_result::no_memory: // a value too large to hold twice is no reason to end
         return deliver("", text);
-    case fetch_result::no_memory:
-        return -1;
     case fetch_result::ok:
         break;
     }
@@ -239,7 +209,7 @@ int value_preview(const oidtree_object *node, char **text) {
         std::free(buffer); // for a string, value is the buffer
     if (std::strchr(value, '\n') != nullptr || std::strlen(value) > preview_max_length) {
         std::free(value);
-        return deliver("Open [Properties]", text);
+        return deliver(too_long_text, text);
     }
     *text = value;
     return 0;

@@ -11,6 +11,10 @@
 
 namespace mibscope {
 
+// Shown in the main window's description column in place of a value or a
+// description that is too long for it or spans lines.
+inline constexpr const char *too_long_text = "Open [Properties]";
+
 // Renders `length` bytes of `buffer` according to type code `type`. For a
 // string the buffer itself becomes the text. On -1 the buffer stays the caller's.
 int format_value(char *buffer, uint64_t length, unsigned type, char **text);
@@ -18,8 +22,12 @@ int format_value(char *buffer, uint64_t length, unsigned type, char **text);
 // The node's current value text, or the reason why there is none.
 int read_value(const oidtree_object *node, char **text);
 
+// As read_value; *is_value tells the two apart: true for a value, false for
+// a reason.
+int read_value_or_reason(const oidtree_object *node, char **text, bool *is_value);
+
 // The value for the main window's description column: the value text, the
-// empty text, or "Open [Properties]" when it is too long or spans lines.
+// empty text, or too_long_text when it is too long or spans lines.
 int value_preview(const oidtree_object *node, char **text);
 
 } // namespace mibscope

@@ -159,6 +159,8 @@ int run_dialog(dialog &d) {
             continue;
         }
         if (d.key && d.key(key)) {
+            if (d.closing_code != no_closing_code)
+                return d.closing_code;
             draw_dialog(d);
             continue;
         }

@@ -17,6 +17,9 @@
 
 namespace boxkit {
 
+// No key has asked the dialog to close.
+inline constexpr int no_closing_code = -2;
+
 struct dialog {
     boxkit_conf conf;
     std::vector<button> buttons{};
@@ -35,8 +38,10 @@ struct dialog {
     // already drawn.
     std::function<void()> draw{};
     // A key that the dialog handles itself, offered before any other
-    // handling: true when it took the key (the dialog is then drawn anew).
+    // handling: true when it took the key (the dialog is then drawn anew,
+    // or closed when the key set `closing_code`).
     std::function<bool(const key_event &)> key{};
+    int closing_code = no_closing_code;
     // A mouse event that is no click on the button row: true to draw anew.
     std::function<bool(const mouse_event &)> mouse{};
     // A character of a paste, which is text and never a key: true when the

@@ -2,6 +2,7 @@
 // bottom text on the screen's last line. The rows are measured once when the
 // menu opens; every key press then redraws only the rows on the screen.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/boxkit.h"
@@ -186,8 +187,15 @@ void menu_dialog::draw() {
     draw_bottom_text();
 }
 
-// Up, Down, PgUp, PgDn, Home and End move the focus.
+// A key of the caller's closes the menu with its own code; Up, Down, PgUp,
+// PgDn, Home and End move the focus.
 bool menu_dialog::key(const key_event &key) {
+    const char *exit_keys = d_.conf.menu_exit_keys;
+    if (key.kind == key_event::character && exit_keys != nullptr && key.ch != 0 && key.ch < 0x80 &&
+        std::strchr(exit_keys, static_cast<int>(key.ch)) != nullptr) {
+        d_.closing_code = boxkit_key_code(static_cast<char>(key.ch));
+        return true;
+    }
     if (key.kind != key_event::function)
         return false;
     const int page = std::max(g_.list.height, 1);

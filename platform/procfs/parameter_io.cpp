@@ -1,8 +1,10 @@
 // sysctl() on /proc/sys: a parameter's value is the content of its file,
 // read and written the moment it is asked for.
 #include "platform/kernel.h"
+#include "platform/procfs/open_beneath.h"
 #include "platform/procfs/snapshot.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,16 +24,18 @@ struct fd_closer {
     }
 };
 
-// Opens the file of a parameter node. O_NOFOLLOW: a link put in its place is
-// not followed; O_NONBLOCK: an entry replaced by a FIFO never hangs the
-// caller. Returns the descriptor, or -1 with errno set; an entry that is no
+// Opens the file of a parameter node, every component below the root
+// resolved without following a link (a link anywhere on the way: ELOOP).
+// O_NONBLOCK: an entry replaced by a FIFO never hangs the caller. Returns the
+// descriptor and the file's status, or -1 with errno set; an entry that is no
 // longer a regular file (a directory aside, which open or read report
 // themselves as EISDIR) is gone as far as the snapshot is concerned: ENOENT.
-int open_parameter(const std::string &path, int flags) {
-    const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+int open_parameter(const procfs::located &at, int flags, struct stat &st) {
+    const std::string path = procfs::node_path(at);
+    const std::string relative = path.substr(std::strlen(at.root) + 1);
+    const int fd = procfs::open_beneath(at.root, relative, flags | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
-    struct stat st;
     if (fstat(fd, &st) != 0) {
         const int err = errno;
         close(fd);
@@ -50,9 +54,12 @@ int open_parameter(const std::string &path, int flags) {
 // handlers produce their value in a single read and answer a further read at
 // a later offset with nothing (or only the rest of a string), so a read that
 // fills the buffer is repeated from offset 0 with a larger one. /proc files
-// report size 0, so the size is found by reading.
-int read_content(const std::string &path, std::string &content) {
-    const int fd = open_parameter(path, O_RDONLY);
+// report size 0, so the size is found by reading. Content beyond
+// procfs::max_value_size fails with EFBIG: a file whose reads never end costs
+// at most that much.
+int read_content(const procfs::located &at, std::string &content) {
+    struct stat st;
+    const int fd = open_parameter(at, O_RDONLY, st);
     if (fd < 0)
         return -1;
     fd_closer closer{fd};
@@ -69,7 +76,14 @@ int read_content(const std::string &path, std::string &content) {
             content.resize(static_cast<std::size_t>(n));
             return 0;
         }
-        capacity *= 2;
+        if (capacity > procfs::max_value_size) {
+            content.clear();
+            errno = EFBIG;
+            return -1;
+        }
+        // The last step reads one byte past the cap, to tell a value of
+        // exactly max_value_size bytes from a longer one.
+        capacity = std::min(capacity * 2, procfs::max_value_size + 1);
     }
 }
 
@@ -81,7 +95,7 @@ int read_parameter(const procfs::located &at, void *oldp, std::size_t *oldlenp) 
         return -1;
     }
     std::string content;
-    if (read_content(procfs::node_path(at), content) != 0)
+    if (read_content(at, content) != 0)
         return -1;
     if (!content.empty() && content.back() == '\n')
         content.pop_back();
@@ -100,9 +114,14 @@ int read_parameter(const procfs::located &at, void *oldp, std::size_t *oldlenp) 
 }
 
 // Write of a parameter: the bytes before the first NUL (all of them when
-// there is none), with one write(2) from offset 0. O_TRUNC makes a regular
-// file hold exactly the new text; on /proc it changes nothing. A write that
-// takes fewer bytes than sent is a failure (EIO), never a success.
+// there is none) followed by a newline, as sysctl -w and echo send them, with
+// one write(2) from offset 0. The kernel's handlers read the newline as the
+// end of the value, so the empty text sets an empty string and a numeric
+// parameter refuses it. The file is opened without O_TRUNC, so that a write
+// the kernel refuses leaves a regular file as it was; after a write, a
+// regular file longer than what was written is cut to it (/proc files report
+// size 0 and are never cut). A handler that stores what it parsed and
+// refuses the rest takes fewer bytes than sent: SYSCTL_EPARTIAL.
 int write_parameter(const procfs::located &at, const void *newp, std::size_t newlen) {
     if (at.node->type != CTLTYPE_STRING) {
         errno = EINVAL;
@@ -113,23 +132,27 @@ int write_parameter(const procfs::located &at, const void *newp, std::size_t new
                                    ? static_cast<std::size_t>(static_cast<const char *>(nul) -
                                                               static_cast<const char *>(newp))
                                    : newlen;
-    const int fd = open_parameter(procfs::node_path(at), O_WRONLY | O_TRUNC);
+    std::string line(static_cast<const char *>(newp), length);
+    line += '\n';
+    struct stat st;
+    const int fd = open_parameter(at, O_WRONLY, st);
     if (fd < 0)
         return -1;
     fd_closer closer{fd};
     ssize_t n;
     do
-        n = write(fd, newp, length);
+        n = write(fd, line.data(), line.size());
     while (n < 0 && errno == EINTR);
     if (n < 0)
         return -1;
-    if (static_cast<std::size_t>(n) != length) {
-        errno = EIO;
+    if (n > 0 && st.st_size > n && ftruncate(fd, n) != 0)
+        return -1;
+    if (static_cast<std::size_t>(n) != line.size()) {
+        errno = SYSCTL_EPARTIAL;
         return -1;
     }
     return 0;
 }
-
 } // namespace
 
 int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, const void *newp,

@@ -4,6 +4,7 @@
 #include "platform/procfs/snapshot.h"
 
 #include "platform/kernel.h"
+#include "platform/procfs/access_flags.h"
 #include "platform/procfs/arena.h"
 
 #include <algorithm>
@@ -54,6 +55,8 @@ struct entry {
     std::uint32_t offset;
     std::uint32_t length;
     mode_t mode;
+    uid_t uid;
+    gid_t gid;
 };
 
 // Entries of the directories on the current path, one scratch per level,
@@ -134,7 +137,8 @@ class tree_reader {
                 continue;
             const std::size_t length = std::strlen(n);
             scratch.entries.push_back({static_cast<std::uint32_t>(scratch.names.size()),
-                                       static_cast<std::uint32_t>(length), st.st_mode});
+                                       static_cast<std::uint32_t>(length), st.st_mode, st.st_uid,
+                                       st.st_gid});
             scratch.names.append(n, length + 1);
         }
         const char *pool = scratch.names.data();
@@ -170,10 +174,7 @@ class tree_reader {
         node.label = nullptr;
         node.type = static_cast<std::uint8_t>(directory ? CTLTYPE_NODE : CTLTYPE_STRING);
         node.format = directory ? node_format_ : string_format_;
-        node.flags = (e.mode & S_IRUSR) ? CTLFLAG_RD : 0;
-        // A directory is never a writable parameter: only files get WR.
-        if (!directory && (e.mode & S_IWUSR))
-            node.flags |= CTLFLAG_WR;
+        node.flags = access_flags(e.mode, e.uid, e.gid, user_);
         node.children = nullptr;
         node.next = nullptr;
     }
@@ -184,6 +185,7 @@ class tree_reader {
     }
 
     arena &mem_;
+    const credentials user_ = running_user();
     std::array<level_scratch, max_level> scratch_;
     char *empty_;
     char *node_format_;

@@ -4,14 +4,16 @@
 // platform/kernel.h, whose entry points fix the root at compile time.
 //
 // The tree below a root directory becomes the MIB:
-//  - a directory is a node: CTLTYPE_NODE, format "N", CTLFLAG_RD when its
-//    owner may read it; it always has a children list (empty when the
-//    directory cannot be read);
+//  - a directory is a node: CTLTYPE_NODE, format "N", CTLFLAG_RD when the
+//    running user may read it; it always has a children list (empty when
+//    the directory cannot be read);
 //  - a regular file is a parameter: CTLTYPE_STRING, format "A", CTLFLAG_RD /
-//    CTLFLAG_WR when its owner may read / write it; no children;
+//    CTLFLAG_WR when the running user may read / write it (access_flags.h);
+//    no children;
 //  - anything else (symbolic links, FIFOs, sockets, devices) is not listed:
-//    the layer never follows a link out of the tree, and never opens an entry
-//    that could block;
+//    the layer never resolves a path below the root through a link (not even
+//    one put in place of a directory after the snapshot: open_beneath.h),
+//    and never opens an entry that could block;
 //  - names: the path below the root, each '.' inside a component written as
 //    '/', components joined with '.' (directory eth0.1 gives eth0/1);
 //  - OIDs: one component per level, the 1-based position of the entry among
@@ -33,6 +35,10 @@
 namespace mibscope::procfs {
 
 inline constexpr unsigned max_level = 24; // CTL_MAXNAME
+
+// The most bytes of a parameter file's content that a read takes; a longer
+// content (or one whose reads never end) fails with EFBIG.
+inline constexpr std::size_t max_value_size = std::size_t{16} << 20;
 
 // Takes a snapshot of the tree below `root`, which becomes the one OIDs are
 // resolved against. Null (errno set) when `root` cannot be read as a

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
+#include "app/rows.h"
 #include "app/options.h"
 #include "platform/oidtree.h"
 #include "tests/app/program_run.h"

@@ -1,34 +1,20 @@
 // Expanding and collapsing subtrees in place.
 #include <malloc.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
 #include "app/navigation.h"
 #include "app/options.h"
-#include "app/startup.h"
+#include "app/rows.h"
 #include "platform/oidtree.h"
+#include "tests/app/agh_mib.h"
 #include "tests/support/fake_kernel.h"
 
 namespace {
-
-// a: a.b (leaf), a.c (a.c.d, a.c.e), a.f (leaf); g (leaf); h: h.i (leaf).
-const char *const agh_mib = R"(
-a | node | RD
-a.b | int | RD+WR | I | 1
-a.c | node | RD
-a.c.d | int | RD | I | 4
-a.c.e | string | RD | A | e
-a.f | string | RD | A | f
-g | int | RD | I | 7
-h | node | RD
-h.i | uint | RD | IU | 9
-)";
 
 using rows_t = std::vector<std::string>;
 
@@ -43,25 +29,16 @@ class Navigation : public ::testing::Test {
         mibscope::opts = mibscope::default_options();
     }
 
-    // Takes the snapshot and fills the first rows, with arrays of exactly N
-    // entries so that a sanitizer sees any write past them.
+    // Takes the snapshot and opens the rows as start-up does: arrays of
+    // exactly N entries, so that a sanitizer sees any write past them.
     void open() {
-        w.tree = oidtree_mib();
-        ASSERT_NE(w.tree, nullptr);
-        w.node_count = mibscope::count_nodes(w.tree);
-        w.rows = static_cast<boxkit_menuitem *>(std::calloc(w.node_count, sizeof *w.rows));
-        w.row_nodes =
-            static_cast<oidtree_object **>(std::calloc(w.node_count, sizeof *w.row_nodes));
-        mibscope::fill_first_rows(w);
+        oidtree_list *tree = oidtree_mib();
+        ASSERT_NE(tree, nullptr);
+        mibscope::open_rows(w, tree);
     }
     void close() {
-        if (w.tree == nullptr)
-            return;
-        mibscope::release_previews(w.rows, 0, w.row_count);
-        std::free(w.rows);
-        std::free(w.row_nodes);
-        oidtree_freemib(w.tree);
-        w = {};
+        if (w.tree != nullptr)
+            mibscope::close_rows(w);
     }
 
     void navigate(int32_t focus) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/options.h"
+#include "app/rows.h"
 #include "app/startup.h"
 #include "platform/oidtree.h"
 #include "tests/app/program_run.h"

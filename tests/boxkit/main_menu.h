@@ -2,6 +2,7 @@
 // and the driver program.
 #pragma once
 
+#include "app/version.h"
 #include "platform/boxkit.h"
 
 inline constexpr char main_menu_help[] =
@@ -14,7 +15,7 @@ inline constexpr unsigned main_menu_list_height = 30;
 inline boxkit_conf main_menu_conf() {
     boxkit_conf conf;
     boxkit_initconf(&conf);
-    conf.title = " MibScope 0.0.3";
+    conf.title = " MibScope " MIBSCOPE_VERSION;
     conf.top_margin = conf.bottom_margin = 1;
     conf.esc_enabled = conf.markup = conf.menu_align_left = true;
     conf.menu_hide_descriptions = conf.menu_button_shortcuts = true;
@@ -24,5 +25,6 @@ inline boxkit_conf main_menu_conf() {
     conf.left_button3_label = "Set Value";
     conf.hide_ok_button = conf.hide_cancel_button = true;
     conf.right_button1_label = "Quit";
+    conf.menu_exit_keys = "/";
     return conf;
 }

@@ -217,6 +217,38 @@ TEST_F(Menu, FocusIsClampedAndEmptyMenusWork) {
     EXPECT_TRUE(shows("shallow"));
 }
 
+TEST_F(Menu, CallersKeysCloseTheMenuWithACodeOfTheirOwn) {
+    boxkit_conf conf = main_menu_conf();
+    conf.menu_exit_keys = "/n";
+    struct {
+        const char *keys;
+        int rc;
+        int focus;
+    } const cases[] = {
+        {"/", boxkit_key_code('/'), 2},
+        {"n", boxkit_key_code('n'), 2}, // ahead of the Navigate shortcut
+        {"x?/", boxkit_key_code('/'), 2},
+        {"N", BOXKIT_LEFT1, 2}, // the keys are told apart by case
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        restart(24, 80);
+        std::vector<boxkit_menuitem> tree = tree_rows();
+        term::press(down, 2);
+        term::type(c.keys);
+        focus = 0;
+        EXPECT_EQ(boxkit_menu(&conf, main_menu_text, 0, 0, main_menu_list_height,
+                              static_cast<int>(tree.size()), tree.data(), &focus),
+                  c.rc);
+        EXPECT_EQ(focus, c.focus);
+    }
+    // Without the setting the key is ignored.
+    restart(24, 80);
+    std::vector<boxkit_menuitem> items = rows(3);
+    term::type("/\r");
+    EXPECT_EQ(boxkit_menu(nullptr, "", 0, 0, 0, 3, items.data(), &focus), BOXKIT_OK);
+}
+
 TEST_F(Menu, HelpOpensOnF1AndReturnsToTheSameMenuState) {
     std::vector<boxkit_menuitem> items = rows(50);
     std::vector<term::cell> before;

@@ -4,12 +4,15 @@
 //
 //   mibscope_on_fake_kernel --mib <file> [--no-module] [--no-mib]
 //                           [--write-log <file>] [--grow-after-probe <name>]
-//                           [--] [program options...]
+//                           [--take-part <name> <bytes>] [--] [program options...]
 //
 // --grow-after-probe: right after the first size probe of <name>, its value
 // becomes three times as long (a string repeated, still ending in one NUL), so
 // that the read that follows finds more than twice the probed size.
+// --take-part: the first write of <name> keeps only its first <bytes> bytes and
+// fails as a write the kernel took in part (fake_kernel::take_part).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -26,6 +29,8 @@ int main(int argc, char **argv) {
     bool mib_fails = false;
     std::string write_log;
     std::string grow;
+    std::string take_part;
+    size_t take_bytes = 0;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -35,6 +40,9 @@ int main(int argc, char **argv) {
             write_log = argv[++i];
         } else if (arg == "--grow-after-probe" && i + 1 < argc) {
             grow = argv[++i];
+        } else if (arg == "--take-part" && i + 2 < argc) {
+            take_part = argv[++i];
+            take_bytes = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--no-module") {
             module_loaded = false;
         } else if (arg == "--no-mib") {
@@ -49,7 +57,8 @@ int main(int argc, char **argv) {
     if (mib_path.empty()) {
         std::fprintf(stderr,
                      "usage: %s --mib <file> [--no-module] [--no-mib] "
-                     "[--write-log <file>] [--grow-after-probe <name>] [--] [options...]\n",
+                     "[--write-log <file>] [--grow-after-probe <name>] "
+                     "[--take-part <name> <bytes>] [--] [options...]\n",
                      argv[0]);
         return 2;
     }
@@ -63,6 +72,8 @@ int main(int argc, char **argv) {
     fake_kernel::set_mib_fails(mib_fails);
     if (!write_log.empty())
         fake_kernel::set_write_log(write_log);
+    if (!take_part.empty())
+        fake_kernel::take_part(take_part, take_bytes);
     if (!grow.empty()) {
         std::vector<unsigned char> value = fake_kernel::value_of(grow);
         const bool ends_in_nul = !value.empty() && value.back() == 0;

@@ -338,7 +338,7 @@ TEST_F(PropertiesSetValueE2E, FixtureProcSysPropertiesAndWrites) {
         [](const std::string &screen) { return field_shows(screen, "kernel.hostname,", "beta"); }));
     s.send_keys({"Enter"});
     EXPECT_TRUE(shows_box(s, "alpha -> beta", "", {"alpha -> beta"}));
-    EXPECT_EQ(read_file(hostname), "beta");
+    EXPECT_EQ(read_file(hostname), "beta\n"); // the text and a newline, as echo writes it
     s.send_keys({"Enter"});
     ASSERT_TRUE(back_on_row(s, "alpha -> beta", "kernel.hostname"));
     s.send_keys({"p"});

@@ -20,8 +20,8 @@
 #include "platform/oidtree.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fake_kernel.h"
-#include "values/set_value.h"
 #include "values/value_types.h"
+#include "values/write_value.h"
 
 namespace {
 

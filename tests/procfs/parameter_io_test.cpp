@@ -1,13 +1,17 @@
 // sysctl() on a fixture tree: size probes, reads and writes of parameter
 // files, and the errno of each way they fail.
 #include "platform/kernel.h"
+#include "platform/procfs/open_beneath.h"
 #include "platform/procfs/snapshot.h"
 #include "tests/procfs/fixture_tree.h"
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -71,17 +75,20 @@ TEST(ProcfsValues, ABufferTooSmallIsEnomem) {
     EXPECT_EQ(std::string(buffer, length), with_nul("hello"));
 }
 
-TEST(ProcfsValues, WriteSendsTheTextBeforeTheNul) {
+TEST(ProcfsValues, WriteSendsTheTextBeforeTheNulAndANewline) {
     struct write_case {
         const char *what;
         std::string sent; // newlen is its size
         std::string file_after;
     };
+    // The old content is longer than every new one: the file is cut to what
+    // was written.
     const write_case cases[] = {
-        {"string with its NUL", with_nul("new"), "new"},
-        {"bytes after the NUL", std::string("42\0junk", 7), "42"},
-        {"no NUL", "abc", "abc"},
-        {"empty string", with_nul(""), ""},
+        {"string with its NUL", with_nul("new"), "new\n"},
+        {"bytes after the NUL", std::string("42\0junk", 7), "42\n"},
+        {"no NUL", "abc", "abc\n"},
+        {"empty string", with_nul(""), "\n"},
+        {"no byte at all", "", "\n"},
     };
     for (const write_case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,7 +98,118 @@ TEST(ProcfsValues, WriteSendsTheTextBeforeTheNul) {
         ASSERT_NE(snap.list, nullptr);
         EXPECT_EQ(sysctl_error({1}, nullptr, nullptr, c.sent.data(), c.sent.size()), 0);
         EXPECT_EQ(t.content("v"), c.file_after);
-        EXPECT_EQ(read_value({1}).value, with_nul(c.file_after));
+        EXPECT_EQ(read_value({1}).value, with_nul(c.file_after.substr(0, c.file_after.size() - 1)));
+    }
+}
+
+// A regular file's writes are cut short by the file size limit: with a limit
+// of 0 every write fails (EFBIG), with a limit of 3 a write takes 3 bytes.
+TEST(ProcfsValues, AFailedWriteLeavesTheFileAndAShortOneIsReportedAsPartial) {
+    struct limit_case {
+        rlim_t limit;
+        int error;
+        std::string file_after;
+    };
+    const limit_case cases[] = {
+        {0, EFBIG, "old value\n"},
+        {3, mibscope::SYSCTL_EPARTIAL, "hel"},
+    };
+    const std::string value = with_nul("hello");
+    for (const limit_case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        fixture_tree t;
+        t.file("v", "old value\n");
+        held_snapshot snap(take_snapshot(t.root().c_str()));
+        ASSERT_NE(snap.list, nullptr);
+
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const rlimit limited{c.limit, saved.rlim_max};
+        const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const int error = sysctl_error({1}, nullptr, nullptr, value.data(), value.size());
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, old_handler);
+
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(t.content("v"), c.file_after);
+    }
+}
+
+TEST(ProcfsValues, ReadsStopAtTheSizeCap) {
+    using mibscope::procfs::max_value_size;
+    fixture_tree t;
+    t.file("a_at_cap", std::string(max_value_size - 1, 'x') + "\n");
+    t.file("b_past_cap", std::string(max_value_size + 1, 'x'));
+    t.file("c_endless", "");
+    // A sparse file of 1 TiB stands in for a file whose reads never end.
+    ASSERT_EQ(truncate(t.path("c_endless").c_str(), off_t{1} << 40), 0);
+    held_snapshot snap(take_snapshot(t.root().c_str()));
+    ASSERT_NE(snap.list, nullptr);
+
+    size_t size = 0;
+    EXPECT_EQ(sysctl_error({1}, nullptr, &size, nullptr, 0), 0);
+    EXPECT_EQ(size, max_value_size);
+    EXPECT_EQ(sysctl_error({2}, nullptr, &size, nullptr, 0), EFBIG);
+    EXPECT_EQ(sysctl_error({3}, nullptr, &size, nullptr, 0), EFBIG);
+}
+
+// A directory on the path replaced by a link after the snapshot: nothing
+// outside the tree is read or written, whichever way the path is resolved.
+TEST(ProcfsValues, ALinkInPlaceOfADirectoryIsNotFollowed) {
+    test_support::temp_dir outside("procfs-outside");
+    const std::string target = outside.path() + "/x";
+    test_support::write_file(target, "outside\n");
+
+    fixture_tree t;
+    t.dir("dir");
+    t.file("dir/x", "inside\n");
+    held_snapshot snap(take_snapshot(t.root().c_str()));
+    ASSERT_NE(snap.list, nullptr);
+    t.remove("dir");
+    ASSERT_EQ(symlink(outside.path().c_str(), t.path("dir").c_str()), 0);
+
+    EXPECT_EQ(read_value({1, 1}).error, ELOOP);
+    const std::string value = with_nul("written");
+    EXPECT_EQ(sysctl_error({1, 1}, nullptr, nullptr, value.data(), value.size()), ELOOP);
+    EXPECT_EQ(test_support::read_file(target), "outside\n");
+
+    using mibscope::procfs::open_beneath;
+    using mibscope::procfs::resolver;
+    for (const resolver how : {resolver::automatic, resolver::walk_only}) {
+        SCOPED_TRACE(how == resolver::automatic ? "automatic" : "walk");
+        errno = 0;
+        EXPECT_EQ(open_beneath(t.root().c_str(), "dir/x", O_RDONLY, how), -1);
+        EXPECT_EQ(errno, ELOOP);
+        errno = 0;
+        EXPECT_EQ(open_beneath(t.root().c_str(), "dir", O_RDONLY, how), -1);
+        EXPECT_EQ(errno, ELOOP);
+    }
+    EXPECT_EQ(test_support::read_file(target), "outside\n");
+}
+
+TEST(ProcfsValues, TheWalkOpensWhatOpenat2Opens) {
+    using mibscope::procfs::open_beneath;
+    using mibscope::procfs::resolver;
+    fixture_tree t;
+    t.dir("a");
+    t.dir("a/b", 0311); // searchable, not readable
+    t.file("a/b/c", "deep\n");
+    t.file("top", "top\n");
+    const struct {
+        const char *path;
+        int error;
+    } cases[] = {{"a/b/c", 0}, {"top", 0}, {"top/c", ENOTDIR}, {"a/none", ENOENT}};
+    for (const resolver how : {resolver::automatic, resolver::walk_only}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.path);
+            errno = 0;
+            const int fd = open_beneath(t.root().c_str(), c.path, O_RDONLY | O_CLOEXEC, how);
+            EXPECT_EQ(errno, c.error);
+            EXPECT_EQ(fd >= 0, c.error == 0);
+            if (fd >= 0)
+                close(fd);
+        }
     }
 }
 

@@ -1,14 +1,18 @@
 // The tree a snapshot of a fixture directory gives: names, OIDs, types,
 // flags, what is listed and what is not, and which snapshot OIDs resolve in.
 #include "platform/kernel.h"
+#include "platform/procfs/access_flags.h"
 #include "platform/procfs/snapshot.h"
 #include "tests/procfs/fixture_tree.h"
 
 #include <cerrno>
 #include <cstring>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -122,6 +126,86 @@ TEST(ProcfsSnapshot, FlagsComeFromTheOwnerModeBits) {
         EXPECT_EQ(found->flags, c.flags);
         EXPECT_EQ(found->type, c.directory ? CTLTYPE_NODE : CTLTYPE_STRING);
     }
+}
+
+TEST(ProcfsSnapshot, FlagsFollowTheClassOfTheRunningUser) {
+    using mibscope::procfs::access_flags;
+    using mibscope::procfs::credentials;
+    const credentials root{0, 0, {}};
+    const credentials user{1000, 100, {27, 44}};
+    const uint32_t rw = CTLFLAG_RD | CTLFLAG_WR;
+    const struct {
+        const char *what;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        const credentials &who;
+        uint32_t flags;
+    } cases[] = {
+        {"root: owner bits of anyone's file", S_IFREG | 0644, 1000, 100, root, rw},
+        {"root: read-only stays read-only", S_IFREG | 0444, 0, 0, root, CTLFLAG_RD},
+        {"root: write-only", S_IFREG | 0200, 0, 0, root, CTLFLAG_WR},
+        {"root: group and other bits do not count", S_IFREG | 0066, 0, 0, root, 0},
+        {"owner", S_IFREG | 0604, 1000, 0, user, rw},
+        {"owner class even when its bits are fewer", S_IFREG | 0066, 1000, 100, user, 0},
+        {"primary group", S_IFREG | 0640, 0, 100, user, CTLFLAG_RD},
+        {"supplementary group", S_IFREG | 0620, 0, 44, user, CTLFLAG_WR},
+        {"other", S_IFREG | 0604, 0, 0, user, CTLFLAG_RD},
+        {"root-only file for a user", S_IFREG | 0600, 0, 0, user, 0},
+        {"directory: never WR", S_IFDIR | 0777, 1000, 100, user, CTLFLAG_RD},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(access_flags(c.mode, c.owner, c.group, c.who), c.flags);
+    }
+}
+
+// The flags of root's files in a snapshot taken by nobody, and the refusal
+// of a read the mode does not allow, in a child that gives up root.
+TEST(ProcfsSnapshot, AnOrdinaryUserSeesItsOwnFlags) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to become nobody";
+    const passwd *nobody = getpwnam("nobody");
+    if (nobody == nullptr)
+        GTEST_SKIP() << "no user nobody";
+    fixture_tree t;
+    t.chmod("", 0755);
+    t.file("a_root_only", "secret\n", 0600);
+    t.file("b_world_readable", "1\n", 0644);
+    t.file("c_world_writable", "2\n", 0666);
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(2);
+        std::string seen;
+        held_snapshot snap(take_snapshot(t.root().c_str()));
+        for (const oidtree_object *n : all_nodes(snap.list))
+            seen += std::string(n->name) + "=" + std::to_string(n->flags >> 30) + " ";
+        seen += "read=" + std::to_string(read_value({1}).error);
+        if (write(report[1], seen.data(), seen.size()) < 0)
+            _exit(3);
+        _exit(0);
+    }
+    close(report[1]);
+    std::string seen;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(report[0], buffer, sizeof buffer)) > 0)
+        seen.append(buffer, static_cast<size_t>(n));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // RD is 2, WR 1, both 3.
+    EXPECT_EQ(seen,
+              "a_root_only=0 b_world_readable=2 c_world_writable=3 read=" + std::to_string(EACCES));
 }
 
 TEST(ProcfsSnapshot, UnreadableDirectoryIsANodeWithoutChildren) {

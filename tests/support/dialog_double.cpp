@@ -48,6 +48,7 @@ conf_copy copy_conf(const boxkit_conf &c) {
     r.menu_align_left = c.menu_align_left;
     r.menu_hide_descriptions = c.menu_hide_descriptions;
     r.menu_button_shortcuts = c.menu_button_shortcuts;
+    r.menu_exit_keys = copy_text(c.menu_exit_keys);
     return r;
 }
 

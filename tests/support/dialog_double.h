@@ -23,7 +23,7 @@ struct conf_copy {
     std::optional<std::string> ok_button_label;
     bool hide_ok_button = false, hide_cancel_button = false;
     std::optional<std::string> left_button1_label, left_button2_label, left_button3_label,
-        right_button1_label, help_text;
+        right_button1_label, help_text, menu_exit_keys;
     bool menu_align_left = false, menu_hide_descriptions = false, menu_button_shortcuts = false;
 };
 

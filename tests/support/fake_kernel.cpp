@@ -14,6 +14,7 @@
 
 #include "platform/kernel.h"
 #include "platform/oidtree.h"
+#include "values/value_types.h"
 
 namespace fake_kernel {
 namespace {
@@ -48,6 +49,7 @@ struct state {
     std::map<std::pair<op, std::string>, fault> faults;
     std::map<std::string, std::vector<unsigned char>> pending_changes;
     std::map<std::string, size_t> reported_sizes;
+    std::map<std::string, size_t> partial_writes; // bytes the next write keeps
     std::vector<write_record> write_log;
     std::map<op, int> counters;
     std::string log_path;
@@ -61,26 +63,8 @@ state &kernel() {
 
 // Element size of the numeric types; 0 for the others.
 size_t element_size(unsigned type) {
-    switch (type) {
-    case mibscope::CTLTYPE_U8:
-    case mibscope::CTLTYPE_S8:
-        return 1;
-    case mibscope::CTLTYPE_U16:
-    case mibscope::CTLTYPE_S16:
-        return 2;
-    case mibscope::CTLTYPE_INT:
-    case mibscope::CTLTYPE_UINT:
-    case mibscope::CTLTYPE_S32:
-    case mibscope::CTLTYPE_U32:
-        return 4;
-    case mibscope::CTLTYPE_S64:
-    case mibscope::CTLTYPE_LONG:
-    case mibscope::CTLTYPE_ULONG:
-    case mibscope::CTLTYPE_U64:
-        return 8;
-    default:
-        return 0;
-    }
+    const mibscope::value_type *row = mibscope::value_type_of(type);
+    return row != nullptr ? row->element_size : 0;
 }
 
 // ---- parsing the description ----
@@ -240,18 +224,10 @@ void append_element(std::vector<unsigned char> &bytes, const std::string &piece,
     const unsigned long long neg_limit = 1ULL << (bits - 1); // |most negative|
     if ((negative && magnitude > neg_limit) || (!negative && magnitude > umax))
         malformed(line, "element out of range '" + piece + "'");
-    unsigned long long v = negative ? 0ULL - magnitude : magnitude;
-    uint8_t u8 = static_cast<uint8_t>(v);
-    uint16_t u16 = static_cast<uint16_t>(v);
-    uint32_t u32 = static_cast<uint32_t>(v);
-    uint64_t u64 = v;
-    const void *src = size == 1   ? static_cast<const void *>(&u8)
-                      : size == 2 ? static_cast<const void *>(&u16)
-                      : size == 4 ? static_cast<const void *>(&u32)
-                                  : static_cast<const void *>(&u64);
-    size_t at = bytes.size();
+    const unsigned long long v = negative ? 0ULL - magnitude : magnitude;
+    const size_t at = bytes.size();
     bytes.resize(at + size);
-    std::memcpy(bytes.data() + at, src, size);
+    mibscope::store_element(bytes.data() + at, v, size);
 }
 
 std::optional<std::vector<unsigned char>> parse_value(const std::string &field, unsigned type,
@@ -499,8 +475,21 @@ int do_write(node_def *n, const int *name, unsigned namelen, const void *newp, s
             err = EINVAL;
     }
     w.accepted = err == 0;
-    if (w.accepted)
+    auto partial = n != nullptr ? s.partial_writes.find(n->name) : s.partial_writes.end();
+    if (w.accepted && partial != s.partial_writes.end()) {
+        // The kernel keeps the first bytes (a string ended anew) and
+        // refuses the rest: the value changed, the write failed.
+        std::vector<unsigned char> kept(w.bytes.begin(),
+                                        w.bytes.begin() + std::min(partial->second, newlen));
+        if (n->type == mibscope::CTLTYPE_STRING)
+            kept.push_back(0);
+        n->value = kept;
+        s.partial_writes.erase(partial);
+        w.accepted = false;
+        err = mibscope::SYSCTL_EPARTIAL;
+    } else if (w.accepted) {
         n->value = w.bytes;
+    }
     s.write_log.push_back(w);
     log_write(w);
     return err ? failure(err) : 0;
@@ -552,6 +541,11 @@ void change_after_probe(const std::string &name, const std::vector<unsigned char
 void report_size(const std::string &name, size_t size) {
     named(name);
     kernel().reported_sizes[name] = size;
+}
+
+void take_part(const std::string &name, size_t bytes) {
+    named(name);
+    kernel().partial_writes[name] = bytes;
 }
 
 std::vector<unsigned char> value_of(const std::string &name) {

@@ -76,6 +76,12 @@ void change_after_probe(const std::string &name, const std::vector<unsigned char
 // for sizes that no real value could have.
 void report_size(const std::string &name, size_t size);
 
+// The next accepted write of `name` keeps only the first `bytes` bytes of
+// the value sent (a string node's value is ended anew with a NUL) and fails
+// with SYSCTL_EPARTIAL, as a kernel handler that stores what it parsed and
+// refuses the rest. It is recorded as refused.
+void take_part(const std::string &name, size_t bytes);
+
 // The current raw value of a node (after writes); empty when it has none.
 std::vector<unsigned char> value_of(const std::string &name);
 // Sets the raw value of a node.

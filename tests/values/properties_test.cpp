@@ -118,8 +118,9 @@ a.wo       | s16    | WR | S | 3
     // An absent format shows as the empty text; a failed handler query as Undefined.
     EXPECT_EQ(show(tree["a.noformat"]).text,
               box_text("5 .2", "a.noformat", "", "RD", "integer", "", "Undefined", "7"));
-    EXPECT_EQ(show(tree["a.gone"]).text, box_text("5 .3", "a.gone", "", "RD", "uint8_t", "CU",
-                                                  "Defined", "Cannot get value size via sysctl()"));
+    EXPECT_EQ(show(tree["a.gone"]).text,
+              box_text("5 .3", "a.gone", "", "RD", "uint8_t", "CU", "Defined",
+                       "Cannot get value size via sysctl(): No such file or directory"));
     EXPECT_EQ(show(tree["a.wo"]).text,
               box_text("5 .4", "a.wo", "", "WR", "int16_t", "S", "Defined", "No RD flag"));
     fake_kernel::fail(fake_kernel::op::read, "a.noformat", EACCES);
@@ -136,6 +137,23 @@ a.wo       | s16    | WR | S | 3
     for (int i = 2; i <= 24; ++i)
         name += ".n" + std::to_string(i);
     EXPECT_EQ(show(deep[name]).text, box_text(oid, name, "", "RD", "integer", "", "Defined", "42"));
+}
+
+// The box has markup on: every backslash of a kernel text is written as
+// \Z\, which the dialog library draws as one backslash, and a name's control
+// characters are shown visibly, so that the Name line stays one line.
+TEST_F(Properties, KernelTextsAreShownLiterally) {
+    mib tree(R"(
+k   | string | RD | A\\Zu | \\Zb\\\nx | a \\Zb description
+)");
+    oidtree_object *node = tree["k"];
+    char name[] = "k\nname\\Zb";
+    char *const saved = node->name;
+    node->name = name;
+    const auto shown = show(node).text;
+    node->name = saved;
+    EXPECT_EQ(shown, box_text("1", "k^Jname\\Z\\Zb", "a \\Z\\Zb description", "RD", "string",
+                              "A\\Z\\Zu", "Defined", "\\Z\\Zb\\Z\\\nx"));
 }
 
 TEST_F(Properties, NothingIsShownForAMissingNode) {

@@ -2,6 +2,7 @@
 // the result box and the fatal paths.
 #include "values/set_value.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "platform/kernel.h"
 #include "tests/values/mib_fixture.h"
+#include "values/write_value.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ s.opaque   | opaque | RW     | S  | x:00
 s.tunnode  | node   | RD+TUN
 s.tunopq   | opaque | TUN    | S  | x:00
 s.zero     | 0      | RW     | ~  | x:00
+s.gone     | int    | RW     | I  | ~
 )";
 
 class SetValue : public values_fixture {
@@ -94,15 +97,21 @@ TEST_F(SetValue, FormShowsTheCurrentValueInItsOneField) {
     const struct {
         const char *name;
         const char *text;
-        const char *current;
+        const char *field;
     } cases[] = {
         {"s.int", "s.int,\nType: integer, Format: I, Current value: 1.\n\n", "1"},
-        // Writable without CTLFLAG_RD: the reason stands as the current value.
-        {"s.wo", "s.wo,\nType: uint8_t, Format: CU, Current value: No RD flag.\n\n", "No RD flag"},
+        // A reason stands as the current value, but the field starts empty, so
+        // that no reason is ever written as a value: a node writable without
+        // CTLFLAG_RD (a write-only trigger), a value the kernel will not give,
+        // a type that cannot be rendered.
+        {"s.wo", "s.wo,\nType: uint8_t, Format: CU, Current value: No RD flag.\n\n", ""},
+        {"s.gone",
+         "s.gone,\nType: integer, Format: I, Current value: Cannot get value size via sysctl(): "
+         "No such file or directory.\n\n",
+         ""},
         // CTLFLAG_TUN matters only without CTLFLAG_WR; an absent format is empty.
         {"s.tunable", "s.tunable,\nType: integer, Format: I, Current value: 3.\n\n", "3"},
-        {"s.zero", "s.zero,\nType: ZEROUNUSED, Format: , Current value: Unknown type.\n\n",
-         "Unknown type"},
+        {"s.zero", "s.zero,\nType: ZEROUNUSED, Format: , Current value: Unknown type.\n\n", ""},
     };
     for (const auto &c : cases) {
         dialog_double::reset();
@@ -124,7 +133,7 @@ TEST_F(SetValue, FormShowsTheCurrentValueInItsOneField) {
         EXPECT_EQ(field.label, "");
         EXPECT_EQ(field.label_row, 0u);
         EXPECT_EQ(field.label_col, 0u);
-        EXPECT_EQ(field.initial_text, c.current);
+        EXPECT_EQ(field.initial_text, c.field);
         EXPECT_EQ(field.field_row, 0u);
         EXPECT_EQ(field.field_col, 0u);
         EXPECT_EQ(field.field_width, 20u);
@@ -168,11 +177,52 @@ TEST_F(SetValue, ResultBoxReportsTheChangeOrWhyNot) {
     EXPECT_EQ(set("s.int", "5"), "Cannot set value: error sysctl() Operation not permitted");
     EXPECT_EQ(set("s.zero", "5"), "Cannot set value: Unknown type");
 
+    // Enter in the empty field of a write-only node writes no reason text:
+    // for a numeric node the empty text is refused before anything is sent.
+    EXPECT_EQ(set("s.wo", ""), "Cannot set value: setting array value Invalid argument");
+    EXPECT_EQ(fake_kernel::value_of("s.wo"), bytes{7}); // as the earlier write left it
+    // The empty text for a string node sets the empty string.
+    EXPECT_EQ(set("s.str", ""), "a,b -> ");
+    EXPECT_EQ(fake_kernel::value_of("s.str"), bytes{0});
+
     // A failed read just before leaves an error code behind; the typed text is
     // judged on its own.
     fake_kernel::fail(op::read, "s.int", ERANGE);
     EXPECT_EQ(set("s.int", "5"), "Cannot get value: Numerical result out of range -> 5");
     EXPECT_EQ(fake_kernel::value_of("s.int"), bytes_of<int32_t>({5}));
+}
+
+// A kernel that stores what it parsed and refuses the rest: neither success
+// nor a plain failure, and the box says what the parameter holds now.
+TEST_F(SetValue, APartialWriteSaysWhatTheParameterHoldsNow) {
+    fake_kernel::take_part("s.str", 2);
+    EXPECT_EQ(set("s.str", "10 20"), "Value set only in part: the kernel took only part of the "
+                                     "text.\n\nBefore: abc\nTyped: 10 20\nNow: 10");
+    EXPECT_EQ(fake_kernel::value_of("s.str"), (bytes{'1', '0', 0}));
+}
+
+// Names hold any byte: a control character is shown visibly, so that the
+// form's first line stays one line. The form has no markup, so a backslash
+// is written as it is.
+TEST_F(SetValue, NamesAndValuesAreShownAsTheyAre) {
+    fake_kernel::set_value_of("s.str", {'\\', 'Z', 'b', 0});
+    oidtree_object *node = tree["s.str"];
+    char name[] = "s.a\nb\\Zu\x7f";
+    char *const saved = node->name;
+    node->name = name;
+    dialog_double::script(kind::form, answer(BOXKIT_OK, "\\Zn"));
+    run("s.str");
+    node->name = saved;
+    auto forms = dialog_double::calls_of(kind::form);
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_EQ(forms[0].text, "s.a^Jb\\Zu^?,\nType: string, Format: A, Current value: \\Zb.\n\n"
+                             "Write the new value in form. TAB to switch to buttons.\n");
+    EXPECT_EQ(forms[0].form_items[0].initial_text, "\\Zb");
+    auto boxes = dialog_double::calls_of(kind::msgbox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "\\Zb -> \\Zn");
+    EXPECT_FALSE(boxes[0].conf.markup);
+    EXPECT_FALSE(forms[0].conf.markup);
 }
 
 // write_value on its own: the exact bytes each text sends, or that it sends none.
@@ -217,7 +267,7 @@ TEST_F(WriteValue, ParsesEveryNumericType) {
         // Widths.
         {"int", "2147483647", {2147483647}, 0},
         {"int", "-2147483648", {neg(INT32_MIN)}, 0},
-        {"int", "2147483648", {}, ERANGE},
+        {"int", "2147483648", {0x80000000}, 0},
         {"int", "-2147483649", {}, ERANGE},
         {"int", digits21.c_str(), {}, ERANGE},
         {"s32", "-1", {neg(-1)}, 0},
@@ -234,15 +284,15 @@ TEST_F(WriteValue, ParsesEveryNumericType) {
         {"u8", "-129", {}, ERANGE},
         {"s8", "127", {127}, 0},
         {"s8", "-128", {neg(-128)}, 0},
-        {"s8", "128", {}, ERANGE},
+        {"s8", "128", {128}, 0},
         {"s8", "-129", {}, ERANGE},
         {"u16", "65535", {65535}, 0},
         {"u16", "-1", {65535}, 0},
         {"u16", "65536", {}, ERANGE},
         {"s16", "-32768", {neg(-32768)}, 0},
-        {"s16", "32768", {}, ERANGE},
+        {"s16", "32768", {32768}, 0},
         {"long", "-9223372036854775808", {neg(INT64_MIN)}, 0},
-        {"long", "9223372036854775808", {}, ERANGE},
+        {"long", "9223372036854775808", {0x8000000000000000}, 0},
         {"long", digits21.c_str(), {}, ERANGE},
         {"s64", "0x7fffffffffffffff", {0x7fffffffffffffff}, 0},
         {"s64", "-9223372036854775809", {}, ERANGE},
@@ -284,6 +334,60 @@ TEST_F(WriteValue, ParsesEveryNumericType) {
             EXPECT_TRUE(fake_kernel::writes().empty()) << what;
         }
         std::free(reason);
+    }
+}
+
+// Every numeric type of width w takes the numbers from -2^(w-1) to 2^w-1 as
+// the bit pattern typed, whatever its signedness, and refuses one past either
+// end without writing.
+TEST_F(WriteValue, TakesEveryBitPatternOfTheWidth) {
+    static_assert(std::endian::native == std::endian::little, "the bytes below are little-endian");
+    const bytes ones1(1, 0xff), ones2(2, 0xff), ones4(4, 0xff), ones8(8, 0xff);
+    const bytes min1 = {0x80}, min2 = {0, 0x80}, min4 = {0, 0, 0, 0x80};
+    const bytes min8 = {0, 0, 0, 0, 0, 0, 0, 0x80};
+    const char *const below64 = "-9223372036854775809", *const above64 = "18446744073709551616";
+    const struct {
+        const char *type;
+        const char *lowest;
+        bytes lowest_bytes;
+        const char *highest;
+        bytes highest_bytes;
+        const char *below, *above; // refused
+    } cases[] = {
+        {"s8", "-128", min1, "0xff", ones1, "-129", "0x100"},
+        {"u8", "-0x80", min1, "255", ones1, "-129", "256"},
+        {"s16", "-32768", min2, "0xffff", ones2, "-32769", "65536"},
+        {"u16", "-32768", min2, "65535", ones2, "-32769", "0x10000"},
+        {"int", "-2147483648", min4, "0xffffffff", ones4, "-2147483649", "4294967296"},
+        {"s32", "-0x80000000", min4, "4294967295", ones4, "-0x80000001", "0x100000000"},
+        {"uint", "-2147483648", min4, "4294967295", ones4, "-2147483649", "4294967296"},
+        {"u32", "-2147483648", min4, "0xffffffff", ones4, "-2147483649", "4294967296"},
+        {"long", "-9223372036854775808", min8, "18446744073709551615", ones8, below64, above64},
+        {"s64", "-0x8000000000000000", min8, "0xffffffffffffffff", ones8, below64, above64},
+        {"ulong", "-9223372036854775808", min8, "18446744073709551615", ones8, below64, above64},
+        {"u64", "-9223372036854775808", min8, "01777777777777777777777", ones8, below64,
+         "02000000000000000000000"},
+    };
+    for (const auto &c : cases) {
+        mib tree(std::string("n | ") + c.type +
+                 " | RW | | x:" + std::string(c.lowest_bytes.size() * 2, '1'));
+        for (const auto &[text, expected] :
+             {std::pair{c.lowest, c.lowest_bytes}, std::pair{c.highest, c.highest_bytes}}) {
+            char *reason = nullptr;
+            EXPECT_EQ(mibscope::write_value(tree["n"], text, &reason), 0)
+                << c.type << " '" << text << "': " << (reason ? reason : "");
+            EXPECT_EQ(fake_kernel::value_of("n"), expected) << c.type << " '" << text << "'";
+            std::free(reason);
+        }
+        const size_t writes = fake_kernel::writes().size();
+        for (const char *text : {c.below, c.above}) {
+            char *reason = nullptr;
+            EXPECT_EQ(mibscope::write_value(tree["n"], text, &reason), 1) << c.type << " " << text;
+            EXPECT_STREQ(reason, "setting array value Numerical result out of range")
+                << c.type << " '" << text << "'";
+            std::free(reason);
+        }
+        EXPECT_EQ(fake_kernel::writes().size(), writes) << c.type;
     }
 }
 

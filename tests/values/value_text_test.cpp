@@ -154,7 +154,7 @@ TEST_F(ValueText, ValuesReasonsAndPreviews) {
         {"t.node", "No value, parameter is a NODE", ""},
         {"t", "No value, parameter is a NODE", ""},
         {"t.wo", "No RD flag", ""},
-        {"t.novalue", "Cannot get value size via sysctl()", ""},
+        {"t.novalue", "Cannot get value size via sysctl(): No such file or directory", ""},
         {"t.zero", "Unknown type", "Unknown type"},
         {"t.empty", "", ""},
         {"t.empty_int", "", ""},
@@ -218,13 +218,13 @@ TEST_F(ValueText, ValueThatChangesBetweenProbeAndRead) {
 }
 
 TEST_F(ValueText, AllocationFailures) {
-    // The doubled buffer cannot be had: a reason from read_value, -1 from the preview.
+    // The doubled buffer cannot be had: a reason from read_value, an empty
+    // preview (a value too large for memory never ends the program).
     alloc_failure::fail_nth(fn::calloc);
     EXPECT_EQ(read(tree["t.int"]), "Cannot allocate memory for value");
     char *text = nullptr;
     alloc_failure::fail_nth(fn::calloc);
-    EXPECT_EQ(mibscope::value_preview(tree["t.int"], &text), -1);
-    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(preview(tree["t.int"]), "");
 
     // The value text cannot be composed.
     alloc_failure::fail_nth(fn::malloc);
@@ -238,7 +238,7 @@ TEST_F(ValueText, AllocationFailures) {
         fake_kernel::report_size("t.int", size);
         EXPECT_EQ(read(tree["t.int"]), "Cannot allocate memory for value") << size;
         fake_kernel::report_size("t.int", size);
-        EXPECT_EQ(mibscope::value_preview(tree["t.int"], &text), -1) << size;
+        EXPECT_EQ(preview(tree["t.int"]), "") << size;
     }
     EXPECT_EQ(fake_kernel::calls(op::read), reads);
 
@@ -246,11 +246,14 @@ TEST_F(ValueText, AllocationFailures) {
     const struct {
         const char *name;
         fn what;
-    } fatal[] = {{"t.opaque", fn::strdup}, {"t.wo", fn::strdup}, {"t.novalue", fn::strdup}};
+        fn preview_what;
+    } fatal[] = {{"t.opaque", fn::strdup, fn::strdup},
+                 {"t.wo", fn::strdup, fn::strdup},
+                 {"t.novalue", fn::asprintf, fn::strdup}};
     for (const auto &c : fatal) {
         alloc_failure::fail_nth(c.what);
         EXPECT_EQ(mibscope::read_value(tree[c.name], &text), -1) << c.name;
-        alloc_failure::fail_nth(c.what);
+        alloc_failure::fail_nth(c.preview_what);
         EXPECT_EQ(mibscope::value_preview(tree[c.name], &text), -1) << c.name;
     }
     fake_kernel::fail(op::read, "t.int", EIO);

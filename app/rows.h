@@ -1,0 +1,55 @@
+// The rows the main window shows: two parallel arrays with room for every
+// node of the tree, how many of them are shown, and which one has the focus.
+// Rows are the pre-order of the expanded part of the tree; navigation inserts
+// and removes runs of them in place.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/boxkit.h"
+#include "platform/oidtree.h"
+
+namespace mibscope {
+
+// The main window's state, from the end of start-up until the program ends.
+struct main_window {
+    oidtree_list *tree;         // the snapshot, given back by close_rows
+    int32_t node_count;         // N: nodes in the whole tree; room in both arrays
+    boxkit_menuitem *rows;      // N entries; the first row_count are shown
+    oidtree_object **row_nodes; // N entries, parallel to rows
+    int32_t row_count;
+    int32_t focus;
+};
+
+// Number of nodes in `list` and, recursively, below them; -1 when there are
+// more than the arrays' signed 32-bit indexes can number.
+int32_t count_nodes(const oidtree_list *list);
+
+// Whether `node` has at least one child (a node with an empty child list is a leaf).
+bool has_children(const oidtree_object *node);
+
+// Whether `row` is the index of a shown row; with an empty tree none is.
+bool shown_row(const main_window &w, int32_t row);
+
+// Whether the focus names a shown row.
+bool focus_on_row(const main_window &w);
+
+// Writes every field of `row` from `node` according to the options.
+void fill_row(oidtree_object *node, boxkit_menuitem *row);
+
+// Releases the value previews of rows `from` to `to` - 1 when rows own them
+// (values shown without descriptions); otherwise does nothing.
+void release_previews(boxkit_menuitem *rows, int32_t from, int32_t to);
+
+// Fills one row per top-level node; row_count becomes their number, focus 0.
+void fill_first_rows(main_window &w);
+
+// Takes over `tree`, allocates both arrays with room for all its nodes and
+// fills the first rows. Ends the program through die() when the arrays
+// cannot be allocated.
+void open_rows(main_window &w, oidtree_list *tree);
+
+// Releases the previews still shown, both arrays and the tree; `w` is left empty.
+void close_rows(main_window &w);
+
+} // namespace mibscope
