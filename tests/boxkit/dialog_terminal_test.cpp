@@ -304,9 +304,12 @@ const char modes_of_a_shell[] = "screen=0 cursor=1 keypad=0 mouse=0";
 TEST_F(Dialog, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
     // The shell compares `stty -a` before and after the driver, which a
     // signal ends (no core file is written), and stays, so that tmux still
-    // shows the pane's modes.
+    // shows the pane's modes. Under AddressSanitizer a SIGSEGV, SIGBUS or
+    // SIGFPE sent with kill() takes its default course too, instead of
+    // ending in the sanitizer's report of a fault that is none.
     const std::string shell =
-        "ulimit -c 0; before=$(stty -a); \"$@\"; rc=$?; "
+        "ulimit -c 0; export ASAN_OPTIONS=\"${ASAN_OPTIONS}:handle_segv=0:handle_sigbus=0:"
+        "handle_sigfpe=0\"; before=$(stty -a); \"$@\"; rc=$?; "
         "if [ \"$(stty -a)\" = \"$before\" ]; then echo tty=restored; else echo tty=changed; fi; "
         "echo rc=$rc.; exec sleep 60";
     const int signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2,
