@@ -32,7 +32,8 @@ inline constexpr int boxkit_key_code(char key) {
 struct boxkit_conf {
     const char *title;           // shown in the top border; null: none
     bool esc_enabled;            // ESC closes the dialog with BOXKIT_ESC
-    bool markup;                 // interpret \Zb (bold), \Zu (underline), \Zn (normal)
+    bool markup;                 // interpret \Zb (bold), \Zu (underline), \Zn (normal);
+                                 // see "Markup" below
     uint32_t min_height;         // smallest automatic size, rows
     uint32_t min_width;          // smallest automatic size, columns
     uint32_t top_margin;         // screen rows kept free above the dialog
@@ -53,7 +54,18 @@ struct boxkit_conf {
     const char *menu_exit_keys;
 };
 
-// One row of a menu. The texts stay the caller's.
+// Markup. With `markup` on, the texts of a dialog (its text, the help text,
+// form labels) may hold \Zb (bold from here), \Zu (underlined from here) and
+// \Zn (normal again), each a backslash, 'Z' and a letter. The three bytes
+// \Z\ (backslash, 'Z', backslash) stand for one literal backslash: a caller
+// shows any text literally inside a markup text, a kernel's value say, by
+// writing each backslash of it as \Z\ (so "\Zb" becomes "\Z\Zb"). Titles,
+// button labels, menu rows (prefix, name, description, bottom_text) and form
+// fields are always drawn literally, whatever `markup` says. Control
+// characters in any text are drawn visibly (^[), never sent to the terminal.
+
+// One row of a menu. The texts stay the caller's; they are drawn literally,
+// never as markup.
 struct boxkit_menuitem {
     const char *prefix; // drawn before the name, padded to the widest prefix
     bool selected;

@@ -1,83 +1,107 @@
-// Input on ncursesw: what get_wch and getmouse deliver, turned into the
-// key events of keys.h. This is the only code that knows the terminal's key
-// codes; a decoder of the terminal's own byte sequences would replace the
-// calls to ncurses here and leave everything above read_key() as it is.
+// Input on the terminal: the bytes of standard input, read as they come and
+// turned into key events by the input decoder. ncurses draws the screen but
+// reads nothing: the decoder alone tells a lone ESC from the start of a
+// sequence, consumes unknown sequences whole and keeps a paste apart from
+// keys. Resizes and a resumed stop arrive from the signal handlers
+// (terminal.cpp) through a pipe that wakes the wait.
+#include <cerrno>
+#include <memory>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "platform/boxkit/curses_look.h"
 #include "platform/boxkit/error.h"
 #include "platform/boxkit/screen.h"
+#include "platform/boxkit/terminal_input.h"
 
 namespace boxkit {
 
 namespace {
 
-function_key function_key_of(wint_t code) {
-    switch (code) {
-    case KEY_UP:
-        return function_key::up;
-    case KEY_DOWN:
-        return function_key::down;
-    case KEY_LEFT:
-        return function_key::left;
-    case KEY_RIGHT:
-        return function_key::right;
-    case KEY_HOME:
-        return function_key::home;
-    case KEY_END:
-        return function_key::end;
-    case KEY_PPAGE:
-        return function_key::page_up;
-    case KEY_NPAGE:
-        return function_key::page_down;
-    case KEY_BACKSPACE:
-        return function_key::backspace;
-    case KEY_DC:
-        return function_key::delete_char;
-    case KEY_ENTER:
-        return function_key::enter;
-    case KEY_BTAB:
-        return function_key::back_tab;
-    case KEY_RESIZE:
-        return function_key::resize;
-    default:
-        return code == static_cast<wint_t>(KEY_F(1)) ? function_key::f1 : function_key::other;
-    }
+std::unique_ptr<input_decoder> decoder;
+int wake = -1;
+bool input_gone = false; // end of input: every read fails from now on
+
+// Takes the terminal's size anew after a resize or a stop.
+void update_size() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resizeterm(size.ws_row, size.ws_col);
 }
 
-// The mouse event behind a KEY_MOUSE.
-mouse_event read_mouse() {
-    MEVENT ev{};
-    if (getmouse(&ev) != OK)
-        return {0, 0, mouse_event::none};
-    mouse_event out{ev.y, ev.x, mouse_event::none};
-    if (ev.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))
-        out.action = mouse_event::click;
-    else if (ev.bstate & BUTTON4_PRESSED)
-        out.action = mouse_event::wheel_up;
-    else if (ev.bstate & BUTTON5_PRESSED)
-        out.action = mouse_event::wheel_down;
-    return out;
+void drain_wake_pipe() {
+    char sink[64];
+    while (read(wake, sink, sizeof sink) > 0) {
+    }
 }
 
 } // namespace
 
+void start_input(decoder_setup setup, int wake_fd) {
+    decoder = std::make_unique<input_decoder>(std::move(setup));
+    wake = wake_fd;
+    input_gone = false;
+}
+
+void stop_input() {
+    decoder.reset();
+    wake = -1;
+}
+
 key_event read_key() {
-    // A read fails for good once the terminal has gone (end of input); a few
-    // retries tell that apart from an interrupted read.
-    for (int tries = 0; tries < 64; ++tries) {
-        wint_t ch = 0;
-        const int r = get_wch(&ch);
-        if (r == KEY_CODE_YES && ch == KEY_MOUSE) {
-            key_event event{key_event::mouse};
-            event.pointer = read_mouse();
-            return event;
-        }
-        if (r == KEY_CODE_YES)
-            return function_key_event(function_key_of(ch));
-        if (r != ERR)
-            return character_key(static_cast<char32_t>(ch));
+    if (!decoder) {
+        set_error("cannot read from the terminal");
+        return {key_event::error};
     }
-    set_error("cannot read from the terminal");
-    return {key_event::error};
+    for (;;) {
+        if (take_terminal_resumed()) {
+            // The screen was the shell's meanwhile: everything is drawn
+            // anew, at the size the terminal has now, with the cursor hidden
+            // as the handler left it until a field shows it again.
+            update_size();
+            clearok(curscr, TRUE);
+            curs_set(1);
+            curs_set(0);
+            return function_key_event(function_key::resize);
+        }
+        if (take_window_resized()) {
+            update_size();
+            return function_key_event(function_key::resize);
+        }
+        key_event event;
+        if (decoder->next(event))
+            return event;
+        if (input_gone) {
+            set_error("cannot read from the terminal");
+            return {key_event::error};
+        }
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = poll(fds, wake >= 0 ? 2 : 1, decoder->wait_ms());
+        if (ready < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            input_gone = true;
+            continue;
+        }
+        if (ready == 0) {
+            decoder->time_out();
+            continue;
+        }
+        if (wake >= 0 && (fds[1].revents & POLLIN))
+            drain_wake_pipe();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+            char bytes[4096];
+            const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+            if (n > 0) {
+                decoder->feed({bytes, static_cast<size_t>(n)});
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                // The terminal has gone: what was read is still delivered.
+                decoder->time_out();
+                input_gone = true;
+            }
+        }
+    }
 }
 
 } // namespace boxkit

@@ -153,6 +153,11 @@ int run_dialog(dialog &d) {
             }
             continue;
         }
+        if (key.pasted) {
+            if (d.paste && d.paste(key.ch))
+                draw_dialog(d);
+            continue;
+        }
         if (d.key && d.key(key)) {
             if (d.closing_code != no_closing_code)
                 return d.closing_code;

@@ -4,7 +4,8 @@
 // run_dialog does the rest, the same for all: it reads each event, presses
 // the buttons (Enter, a click, a shortcut letter), moves the focus among
 // them (TAB, Left, Right), closes on ESC when the settings allow it, redraws
-// after a resize and shows the help text on F1.
+// after a resize and shows the help text on F1. Pasted text goes to the
+// dialog's `paste` alone: it presses no button and moves nothing.
 #pragma once
 
 #include <functional>
@@ -43,6 +44,9 @@ struct dialog {
     int closing_code = no_closing_code;
     // A mouse event that is no click on the button row: true to draw anew.
     std::function<bool(const mouse_event &)> mouse{};
+    // A character of a paste, which is text and never a key: true when the
+    // dialog took it (the dialog is then drawn anew). Null: pastes are ignored.
+    std::function<bool(char32_t)> paste{};
 };
 
 // The caller's settings, or the defaults when there are none.

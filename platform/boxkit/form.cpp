@@ -1,6 +1,6 @@
 // The form: a text, fields with labels at given positions in a form area,
 // and buttons. TAB moves between the fields and the buttons; Enter in a
-// field accepts the form.
+// field accepts the form. A paste is inserted into the focused field as text.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +17,10 @@
 namespace boxkit {
 
 namespace {
+
+bool is_control(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+}
 
 struct form_geometry {
     rect text;
@@ -37,6 +41,8 @@ class form_dialog {
     void draw_field(unsigned index);
     bool key(const key_event &key);
     bool field_key(const key_event &key);
+    void insert_character(char32_t cp);
+    bool paste(char32_t cp);
     bool mouse(const mouse_event &m);
     bool in_field() const { return d_.focused_button < 0 && count_ > 0; }
     int field_y(unsigned index) const;
@@ -94,6 +100,7 @@ form_dialog::form_dialog(const boxkit_conf *conf, const char *text, int height, 
     d_.draw = [this] { draw(); };
     d_.key = [this](const key_event &k) { return key(k); };
     d_.mouse = [this](const mouse_event &m) { return mouse(m); };
+    d_.paste = [this](char32_t cp) { return paste(cp); };
 }
 
 int form_dialog::field_y(unsigned index) const {
@@ -253,13 +260,27 @@ bool form_dialog::field_key(const key_event &key) {
         editor_backspace(e);
         return true;
     }
-    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
+    if (is_control(cp))
         return false;
+    insert_character(cp);
+    return true;
+}
+
+// A character typed or pasted into the focused field.
+void form_dialog::insert_character(char32_t cp) {
     if (!utf8_ && cp >= 0x80)
-        return true; // not representable in this locale: ignored
+        return; // not representable in this locale: ignored
     if (utf8_ && cp >= 0x80 && !std::iswprint(static_cast<wint_t>(cp)))
-        return true;
-    editor_insert(e, encode_utf8(cp));
+        return;
+    editor_insert(editors_[field_], encode_utf8(cp));
+}
+
+// A pasted character goes into the focused field; control characters, the
+// newlines among them, are dropped, so a paste never accepts the form.
+bool form_dialog::paste(char32_t cp) {
+    if (!in_field() || is_control(cp))
+        return false;
+    insert_character(cp);
     return true;
 }
 

@@ -38,12 +38,20 @@ struct key_event {
     char32_t ch = 0;                              // character: its code point
     function_key key = function_key::other;       // function
     mouse_event pointer{0, 0, mouse_event::none}; // mouse
+    // A character that arrived inside a bracketed paste: text for a form
+    // field, never a key (no Enter, no shortcut, no ESC).
+    bool pasted = false;
 
     bool is(function_key k) const { return kind == function && key == k; }
 };
 
 inline key_event character_key(char32_t ch) {
     return {key_event::character, ch};
+}
+inline key_event pasted_character(char32_t ch) {
+    key_event event{key_event::character, ch};
+    event.pasted = true;
+    return event;
 }
 inline key_event function_key_event(function_key k) {
     return {key_event::function, 0, k};

@@ -57,7 +57,7 @@ class menu_dialog {
     int count_;
     const boxkit_menuitem *items_;
     bool utf8_;
-    text_style row_style_;
+    text_style row_style_; // rows and bottom texts: always literal, never markup
     text_view text_;
     menu_columns columns_{};
     menu_geometry g_{};
@@ -68,7 +68,7 @@ class menu_dialog {
 menu_dialog::menu_dialog(const boxkit_conf *conf, const char *text, int height, int width,
                          unsigned list_height, int count, const boxkit_menuitem *items, int focus)
     : d_{settings_of(conf)}, height_(height), width_(width), list_height_(list_height),
-      count_(count), items_(items), utf8_(utf8_locale()), row_style_{utf8_, d_.conf.markup, false} {
+      count_(count), items_(items), utf8_(utf8_locale()), row_style_{utf8_, false, false} {
     d_.buttons = dialog_buttons(d_.conf, true);
     text_.glyphs = decode_text(text ? text : "", {utf8_, d_.conf.markup, true});
     columns_ =

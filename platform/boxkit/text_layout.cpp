@@ -83,6 +83,14 @@ template <typename Emit> void for_each_glyph(std::string_view text, text_style s
     while (i < text.size()) {
         if (style.markup && text[i] == '\\' && i + 2 < text.size() && text[i + 1] == 'Z') {
             const char code = text[i + 2];
+            // \Z\ (backslash, 'Z', backslash) is one literal backslash: a
+            // caller puts any text into a markup text literally by writing
+            // each of its backslashes so.
+            if (code == '\\') {
+                put('\\', 1);
+                i += 3;
+                continue;
+            }
             if (code == 'b' || code == 'u' || code == 'n') {
                 if (code == 'b')
                     attrs |= glyph_bold;

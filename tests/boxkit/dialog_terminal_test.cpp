@@ -295,4 +295,60 @@ TEST_F(Dialog, SignalsLeaveTheTerminalRestored) {
     EXPECT_TRUE(contains(close_with(ignoring, {"q"}), "rc=9"));
 }
 
+// The terminal's modes that tmux keeps for the pane: the alternate screen,
+// the cursor shown, keypad transmit mode, mouse tracking.
+const char pane_modes[] = "screen=#{alternate_on} cursor=#{cursor_flag} "
+                          "keypad=#{keypad_cursor_flag} mouse=#{mouse_any_flag}";
+const char modes_of_a_shell[] = "screen=0 cursor=1 keypad=0 mouse=0";
+
+TEST_F(Dialog, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
+    // The shell compares `stty -a` before and after the driver, which a
+    // signal ends (no core file is written), and stays, so that tmux still
+    // shows the pane's modes. Under AddressSanitizer a SIGSEGV, SIGBUS or
+    // SIGFPE sent with kill() takes its default course too, instead of
+    // ending in the sanitizer's report of a fault that is none.
+    const std::string shell =
+        "ulimit -c 0; export ASAN_OPTIONS=\"${ASAN_OPTIONS}:handle_segv=0:handle_sigbus=0:"
+        "handle_sigfpe=0\"; before=$(stty -a); \"$@\"; rc=$?; "
+        "if [ \"$(stty -a)\" = \"$before\" ]; then echo tty=restored; else echo tty=changed; fi; "
+        "echo rc=$rc.; exec sleep 60";
+    const int signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2,
+                           SIGPIPE, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF,
+                           SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
+    for (const int signal : signals) {
+        SCOPED_TRACE(signal);
+        tmux_session s(
+            {"sh", "-c", shell, "sh", BOXKIT_DRIVER, "form", "--field", "|0|0|text|0|0|20|0|24"});
+        ASSERT_TRUE(s.wait_for_text("<Cancel>"));
+        const int driver = s.child_pid();
+        ASSERT_GT(driver, 0);
+        ::kill(driver, signal);
+        ASSERT_TRUE(s.wait_for_text("rc=")) << s.screen();
+        EXPECT_TRUE(s.wait_for_text("tty=restored\nrc=" + std::to_string(128 + signal) + "."))
+            << s.screen();
+        EXPECT_EQ(s.pane_format(pane_modes), modes_of_a_shell);
+    }
+}
+
+TEST_F(Dialog, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
+    tmux_session s({"bash", "--norc", "--noprofile", "-i"}, {80, 24, {"PS1=$ "}});
+    ASSERT_TRUE(s.wait_for_text("$"));
+    s.type(std::string(BOXKIT_DRIVER) + " menu --rows 5 --main-menu\n");
+    ASSERT_TRUE(s.wait_for_text("<Quit>"));
+    s.send_keys({"C-z"});
+    ASSERT_TRUE(s.wait_for_text("Stopped")) << s.screen();
+    EXPECT_EQ(s.pane_format(pane_modes), modes_of_a_shell);
+    s.type("fg\n");
+    ASSERT_TRUE(s.wait_for_text("<Quit>")) << s.screen();
+    EXPECT_EQ(s.pane_format(pane_modes), "screen=1 cursor=0 keypad=1 mouse=1");
+    // The first key after fg is a key: Down moves the focus.
+    s.send_keys({"Down"});
+    ASSERT_TRUE(s.wait_for_text("bottom 1")) << s.screen();
+    s.send_keys({"q"});
+    ASSERT_TRUE(s.wait_for_text("rc=9")) << s.screen();
+    EXPECT_TRUE(contains(s.screen(), "focus=1")) << s.screen();
+    EXPECT_EQ(s.pane_format(pane_modes), modes_of_a_shell);
+    s.type("exit\n");
+}
+
 } // namespace

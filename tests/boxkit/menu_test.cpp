@@ -146,6 +146,23 @@ TEST_F(Menu, AlignsColumnsAndShowsTheBottomText) {
     EXPECT_FALSE(shows("Kernel")) << "descriptions hidden";
 }
 
+TEST_F(Menu, RowsAreDrawnLiterallyWithMarkupOn) {
+    boxkit_conf conf = main_menu_conf();
+    conf.menu_hide_descriptions = false;
+    std::vector<boxkit_menuitem> items = {
+        {"\\Zu+", false, 0, "a\\Zbb", "d\\Znesc", "bottom\\Zb\\Z\\"}};
+    term::then([] {
+        EXPECT_TRUE(shows("\\Zu+ a\\Zbb")) << term::text();
+        EXPECT_TRUE(shows("d\\Znesc"));
+        EXPECT_EQ(last_row(), " bottom\\Zb\\Z\\");
+        EXPECT_TRUE(term::looks(term::find("a\\Zbb"), 6, boxkit::role::item_active, 0));
+        EXPECT_TRUE(shows("ESC")) << "the menu's own text still has its markup";
+        EXPECT_FALSE(shows("\\ZbESC"));
+    });
+    term::type("q");
+    EXPECT_EQ(boxkit_menu(&conf, main_menu_text, 0, 0, 0, 1, items.data(), &focus), BOXKIT_RIGHT1);
+}
+
 TEST_F(Menu, ScrollsToTheLastOfTenThousandRows) {
     std::vector<boxkit_menuitem> items = rows(10000);
     term::then([&] { EXPECT_TRUE(shows("1/10000")); });

@@ -115,6 +115,13 @@ TEST_F(TextLayout, MarkupSetsAttributesOnlyWhenOn) {
     const std::vector<glyph> off = decode_text("a\\Zbb", {true, false, false});
     EXPECT_EQ(render(off), "a\\Zbb");
     EXPECT_EQ(decode_text("\\Z", {true, true, false}).size(), 2u); // cut short: literal
+
+    // \Z\ is one literal backslash: a text with each backslash written so
+    // shows its own \Zb as it stands, and only real markup acts.
+    const std::vector<glyph> escaped = decode_text("\\Z\\Zb\\Zbx", {true, true, false});
+    EXPECT_EQ(render(escaped), "\\Zbx");
+    EXPECT_EQ(escaped[2].attrs, 0);
+    EXPECT_EQ(escaped[3].attrs, glyph_bold);
 }
 
 TEST_F(TextLayout, WidthsFollowTheCharacters) {

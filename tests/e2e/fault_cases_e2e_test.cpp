@@ -209,20 +209,6 @@ std::vector<std::string> under_shell(const std::vector<std::string> &argv) {
     return command;
 }
 
-// The program's process: the child of the shell that checks the terminal.
-int program_pid(tmux_session &s) {
-    const int shell = s.pid();
-    for (int tries = 0; tries < 250 && shell > 0; ++tries) {
-        std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
-                               "/children");
-        int child = 0;
-        if (children >> child)
-            return child;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-}
-
 TEST_F(FaultCasesE2E, SignalsAndCtrlCRestoreTheTerminal) {
     struct signal_case {
         const char *open;  // the key that opens a dialog over the menu, or ""
@@ -246,7 +232,7 @@ TEST_F(FaultCasesE2E, SignalsAndCtrlCRestoreTheTerminal) {
             s.send_keys({c.open});
         ASSERT_TRUE(s.wait_for_text(c.shown));
         if (c.signal != 0) {
-            const int pid = program_pid(s);
+            const int pid = s.child_pid();
             ASSERT_GT(pid, 0);
             kill(pid, c.signal);
         } else {

@@ -9,6 +9,7 @@
 #include "platform/boxkit.h"
 #include "platform/boxkit/error.h"
 #include "platform/boxkit/field_editor.h"
+#include "platform/boxkit/input_decoder.h"
 
 namespace memory_screen {
 
@@ -37,11 +38,14 @@ grid sized(int lines, int cols) {
     return g;
 }
 
-// One entry of the script: an event to read, a resize, or a check to run.
+// One entry of the script: an event to read, a resize, bytes to decode, or
+// a check to run.
 struct entry {
     key_event event;
     int lines = 0, cols = 0; // a resize
     std::function<void()> check{};
+    std::string bytes{};
+    bool raw = false; // `bytes` are the entry
 };
 
 struct terminal {
@@ -54,6 +58,7 @@ struct terminal {
     position cursor{0, 0};
     int stray_writes = 0;
     int shows = 0;
+    boxkit::input_decoder decoder{};
 };
 
 terminal term;
@@ -147,6 +152,7 @@ void reset(int lines, int cols, bool utf8) {
     term.start_lines = lines;
     term.start_cols = cols;
     term.utf8 = utf8;
+    term.decoder = boxkit::input_decoder({utf8, boxkit::mouse_protocol::x10, {}});
 }
 
 void type(std::string_view utf8_text) {
@@ -169,6 +175,13 @@ void wheel_up(int y, int x) {
 
 void wheel_down(int y, int x) {
     queue_mouse(y, x, boxkit::mouse_event::wheel_down);
+}
+
+void input(std::string_view bytes) {
+    entry e{{key_event::error}};
+    e.bytes = bytes;
+    e.raw = true;
+    term.script.push_back(std::move(e));
 }
 
 void resize(int lines, int cols) {
@@ -335,9 +348,19 @@ void restore_screen(const saved_screen &saved) {
 }
 
 key_event read_key() {
-    while (!term.script.empty()) {
+    for (;;) {
+        key_event decoded;
+        if (term.decoder.next(decoded))
+            return decoded;
+        if (term.script.empty())
+            break;
         memory_screen::entry e = std::move(term.script.front());
         term.script.pop_front();
+        if (e.raw) {
+            term.decoder.feed(e.bytes);
+            term.decoder.time_out();
+            continue;
+        }
         if (e.check) {
             // What the check queues comes next, before the rest of the script.
             std::deque<memory_screen::entry> rest;

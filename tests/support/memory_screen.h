@@ -38,6 +38,10 @@ void press(boxkit::function_key key, int times = 1);
 void click(int y, int x);
 void wheel_up(int y, int x);
 void wheel_down(int y, int x);
+// Bytes as a terminal sends them, one burst followed by a pause: read
+// through the input decoder of the real terminal (a lone ESC is the ESC key,
+// escape sequences, UTF-8, bracketed pastes, X10 mouse reports).
+void input(std::string_view bytes);
 // The terminal takes the new size and the dialog reads a resize.
 void resize(int lines, int cols);
 // Runs `check` when the script reaches it, then reads on: for looking at the

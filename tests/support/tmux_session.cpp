@@ -62,6 +62,18 @@ std::string trim_trailing_blank_lines(std::string text) {
     return text;
 }
 
+// The first child of process `pid`, waited for a while; -1 when none comes.
+int first_child(const std::string &pid) {
+    for (int tries = 0; tries < 250; ++tries) {
+        std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+        int child = 0;
+        if (children >> child)
+            return child;
+        std::this_thread::sleep_for(poll_interval);
+    }
+    return -1;
+}
+
 } // namespace
 
 bool tmux_available() {
@@ -121,6 +133,18 @@ void tmux_session::send_keys(const std::vector<std::string> &keys) {
 
 void tmux_session::type(const std::string &text) {
     tmux({"send-keys", "-t", session_name, "-l", "--", text});
+}
+
+void tmux_session::paste(const std::string &text) {
+    tmux({"set-buffer", "-b", "test-paste", "--", text});
+    tmux({"paste-buffer", "-p", "-d", "-b", "test-paste", "-t", session_name});
+}
+
+std::string tmux_session::pane_format(const std::string &format) {
+    std::string out = tmux({"display-message", "-p", "-t", session_name, format});
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
 }
 
 std::string tmux_session::screen(bool attributes) {
@@ -192,16 +216,13 @@ void tmux_session::resize(int width, int height) {
 
 int tmux_session::pid() {
     // The pane runs the shell that waits for the command: the command is its child.
-    const std::string shell = trim_trailing_blank_lines(
-        tmux({"display-message", "-p", "-t", session_name, "#{pane_pid}"}));
-    for (int tries = 0; tries < 250; ++tries) {
-        std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-        int child = 0;
-        if (children >> child)
-            return child;
-        std::this_thread::sleep_for(poll_interval);
-    }
-    return -1;
+    return first_child(trim_trailing_blank_lines(
+        tmux({"display-message", "-p", "-t", session_name, "#{pane_pid}"})));
+}
+
+int tmux_session::child_pid() {
+    const int command = pid();
+    return command > 0 ? first_child(std::to_string(command)) : -1;
 }
 
 } // namespace tmux_test

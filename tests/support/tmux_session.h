@@ -45,6 +45,9 @@ class tmux_session {
     void send_keys(const std::vector<std::string> &keys);
     // Types `text` literally, byte for byte.
     void type(const std::string &text);
+    // Pastes `text` as a terminal does (tmux's paste buffer, newlines sent as
+    // Enter): between bracketed-paste markers when the program asked for them.
+    void paste(const std::string &text);
 
     // The visible screen, one line per row, trailing blanks of each row
     // removed. With `attributes`, attribute changes appear as escape sequences.
@@ -68,11 +71,18 @@ class tmux_session {
     // tmux's own "Pane is dead" line are left out.
     std::string output();
 
+    // tmux's view of the pane: `format` with its #{...} variables filled in,
+    // such as #{alternate_on} or #{mouse_any_flag} for the terminal's modes.
+    std::string pane_format(const std::string &format);
+
     // Resizes the window (the program sees SIGWINCH).
     void resize(int width, int height);
 
     // Process id of the command, for sending it signals; -1 when it has none.
     int pid();
+    // Process id of the command's child (the program that a shell command
+    // runs); -1 when none comes.
+    int child_pid();
 
   private:
     std::string tmux(const std::vector<std::string> &args, int *status = nullptr);

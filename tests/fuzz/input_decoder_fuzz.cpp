@@ -1,0 +1,131 @@
+// boxkit's input decoder on arbitrary bytes, fed in arbitrary pieces.
+//
+// Input: byte 0 gives the setup (bit 0 UTF-8, bits 1-2 the mouse protocol:
+// none, X10, SGR; bit 3 a pause, that is time_out(), after every piece),
+// byte 1 the size of the pieces (1 to 256); the rest is what the terminal sent.
+//
+// Invariants: every event is well formed (a known key, a code point, a mouse
+// event inside the screen's coordinates); the pieces do not matter: without
+// pauses, the events are those of the whole input fed at once; nothing is
+// read as a key the bytes did not hold: each character that is not pasted,
+// Enter and ESC among them, is matched by a byte of its own in the input (so
+// no sequence presses a button or closes a dialog unless it holds that
+// byte), the keypad's Enter only comes from its sequence, and nothing is
+// pasted without a paste start marker.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/boxkit/input_decoder.h"
+#include "tests/fuzz/fuzz_check.h"
+
+using boxkit::function_key;
+using boxkit::input_decoder;
+using boxkit::key_event;
+using boxkit::mouse_event;
+using fuzz::require;
+
+namespace {
+
+std::vector<key_event> drain(input_decoder &d) {
+    std::vector<key_event> events;
+    key_event e;
+    while (d.next(e))
+        events.push_back(e);
+    return events;
+}
+
+bool same(const key_event &a, const key_event &b) {
+    return a.kind == b.kind && a.ch == b.ch && a.key == b.key && a.pasted == b.pasted &&
+           a.pointer.y == b.pointer.y && a.pointer.x == b.pointer.x &&
+           a.pointer.action == b.pointer.action;
+}
+
+void check_events(const std::vector<key_event> &events, std::string_view bytes, bool utf8) {
+    std::map<char32_t, size_t> typed; // non-pasted characters decoded, per code point
+    size_t enters = 0;
+    for (const key_event &e : events) {
+        switch (e.kind) {
+        case key_event::character:
+            require(e.ch <= 0x10FFFF && !(e.ch >= 0xD800 && e.ch <= 0xDFFF),
+                    "characters are code points");
+            require(utf8 || e.ch <= 0xFF, "without UTF-8 a character is one byte");
+            if (!e.pasted && e.ch < 0x80)
+                ++typed[e.ch];
+            break;
+        case key_event::function:
+            require(e.key != function_key::resize && e.key != function_key::other,
+                    "only keys the dialogs use");
+            require(!e.pasted, "a function key is never pasted");
+            enters += e.key == function_key::enter;
+            break;
+        case key_event::mouse:
+            require(e.pointer.action != mouse_event::none, "a mouse event does something");
+            require(e.pointer.y >= 0 && e.pointer.x >= 0, "a mouse event lies on the screen");
+            break;
+        case key_event::error:
+            fuzz::fail("the decoder never reports an error");
+        }
+    }
+    for (const auto &[ch, count] : typed) {
+        size_t in_input = 0;
+        for (char c : bytes)
+            in_input += static_cast<unsigned char>(c) == ch;
+        require(count <= in_input, "every typed character has a byte of its own");
+    }
+    size_t keypad_enters = 0;
+    for (size_t at = bytes.find("\x1bOM"); at != std::string_view::npos;
+         at = bytes.find("\x1bOM", at + 1))
+        ++keypad_enters;
+    require(enters <= keypad_enters, "Enter comes from its own sequence only");
+    if (bytes.find("\x1b[200~") == std::string_view::npos)
+        for (const key_event &e : events)
+            require(!e.pasted, "nothing is pasted without the paste marker");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 2)
+        return 0;
+    const uint8_t options = data[0];
+    const size_t piece = static_cast<size_t>(data[1]) + 1;
+    const std::string_view bytes(reinterpret_cast<const char *>(data + 2), size - 2);
+    const bool utf8 = (options & 1) != 0;
+    const auto mouse = static_cast<boxkit::mouse_protocol>(((options >> 1) & 3) % 3);
+    const bool pauses = (options & 8) != 0;
+    const boxkit::decoder_setup setup{utf8, mouse, {}};
+
+    input_decoder whole(setup);
+    whole.feed(bytes);
+    whole.time_out();
+    const std::vector<key_event> expected = drain(whole);
+    require(whole.wait_ms() == -1, "after a pause nothing is pending");
+    check_events(expected, bytes, utf8);
+
+    input_decoder pieces(setup);
+    std::vector<key_event> got;
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+        pieces.feed(bytes.substr(at, piece));
+        if (pauses)
+            pieces.time_out();
+        for (const key_event &e : drain(pieces))
+            got.push_back(e);
+        const int wait = pieces.wait_ms();
+        require(wait == -1 || wait == boxkit::sequence_wait_ms || wait == boxkit::paste_wait_ms,
+                "the reader waits for one of the two times");
+    }
+    pieces.time_out();
+    for (const key_event &e : drain(pieces))
+        got.push_back(e);
+    check_events(got, bytes, utf8);
+    if (!pauses) {
+        require(got.size() == expected.size(), "pieces give the events of the whole");
+        for (size_t i = 0; i < got.size(); ++i)
+            require(same(got[i], expected[i]), "pieces give the events of the whole");
+    }
+    return 0;
+}
