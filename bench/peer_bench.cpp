@@ -5,7 +5,8 @@
 //   peer_bench tree <dir> deep|flat <n>|wide <children> <trailing>
 //       builds a parameter tree below <dir> (which must not exist)
 //   peer_bench snapshot <root> <reps>
-//       the snapshot in this process: time, nodes, memory per node
+//       the snapshot in this process, on all cores and on one: time, nodes,
+//       memory per node
 //   peer_bench spawn <reps> -- <command...>
 //       a peer run as a process, its output thrown away
 //   peer_bench readvalues <dir> <reps>
@@ -175,21 +176,27 @@ int cmd_snapshot(int argc, char **argv) {
     const double reserved = static_cast<double>(mibscope::procfs::snapshot_bytes(held));
     oidtree_freemib(held);
 
-    std::vector<double> ms;
+    // On all cores (the program's way) and on one thread, taken in turn so
+    // that the load of a shared machine weighs on both alike.
+    const unsigned cores = mibscope::procfs::snapshot_threads();
+    std::vector<double> ms, ms_one;
     for (int i = 0; i < reps; ++i) {
-        const double start = bench::now_us();
-        oidtree_list *list = mibscope::procfs::take_snapshot(root);
-        if (list == nullptr)
-            fail(std::string("snapshot of ") + root);
-        long n = 0, b = 0;
-        count(list, n, b);
-        oidtree_freemib(list);
-        ms.push_back((bench::now_us() - start) / 1000);
+        for (const unsigned threads : {cores, 1u}) {
+            const double start = bench::now_us();
+            oidtree_list *list = mibscope::procfs::take_snapshot(root, threads);
+            if (list == nullptr)
+                fail(std::string("snapshot of ") + root);
+            long n = 0, b = 0;
+            count(list, n, b);
+            oidtree_freemib(list);
+            (threads == 1 ? ms_one : ms).push_back((bench::now_us() - start) / 1000);
+        }
     }
     const double per_node = nodes > 0 ? 1.0 / static_cast<double>(nodes) : 0;
-    std::printf("snapshot_ms=%.3f nodes=%ld avg_name=%.1f peak_rss_per_node=%.1f "
-                "reserved_per_node=%.1f\n",
-                bench::median(ms), nodes, static_cast<double>(names) * per_node,
+    std::printf("snapshot_ms=%.3f snapshot_one_ms=%.3f threads=%u nodes=%ld avg_name=%.1f "
+                "peak_rss_per_node=%.1f reserved_per_node=%.1f\n",
+                bench::median(ms), bench::median(ms_one), cores, nodes,
+                static_cast<double>(names) * per_node,
                 (static_cast<double>(peak - rss_before) * 1024 - static_cast<double>(names)) *
                     per_node,
                 (reserved - static_cast<double>(names)) * per_node);

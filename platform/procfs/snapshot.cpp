@@ -1,6 +1,10 @@
 // Reads a directory tree into an oidtree snapshot and maps OIDs back to its
 // nodes. One pass: each directory is read once, each entry stat'ed once,
-// relative to its directory's descriptor.
+// relative to its directory's descriptor. The reading is shared out among one
+// thread per core: a thread about to descend into a directory hands it to an
+// idle thread instead, which reads it into an arena of its own. Every node is
+// built the same way whichever thread reads it, and sibling lists are arrays
+// in the order of their names, so the tree does not depend on the sharing.
 #include "platform/procfs/snapshot.h"
 
 #include "platform/kernel.h"
@@ -10,12 +14,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -35,7 +47,7 @@ const child_list *as_child_list(const oidtree_list *list) {
 }
 
 struct snapshot {
-    arena mem;
+    std::vector<std::unique_ptr<arena>> mem; // one per thread that read it
     std::string root;
     child_list *top = nullptr;
 };
@@ -68,9 +80,77 @@ struct level_scratch {
     std::vector<entry> entries;
 };
 
+// A directory to read below `node` (its children list is still to be set),
+// open as `fd`, which the reader takes over.
+struct directory_task {
+    int fd;
+    oidtree_object *node;
+    unsigned level;
+};
+
+// The directories handed from thread to thread. A thread hands one over only
+// while another waits with nothing queued, so that few directories are held
+// open at a time.
+class shared_work {
+  public:
+    // One task, the root's, is running in the thread that takes the snapshot.
+    shared_work() : pending_(1) {}
+
+    bool wanted() const { return wanted_.load(std::memory_order_relaxed); }
+
+    void give(const directory_task &task) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        queue_.push_back(task);
+        ++pending_;
+        update_wanted();
+        wake_.notify_one();
+    }
+
+    // Runs tasks with `run` until every task given, and the root's, is done.
+    // The thread that takes the snapshot calls it once the root is read.
+    template <class Run> void work(Run run, bool root_done) {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (root_done)
+            finish_one();
+        for (;;) {
+            if (!queue_.empty()) {
+                const directory_task task = queue_.back();
+                queue_.pop_back();
+                update_wanted();
+                hold.unlock();
+                run(task);
+                hold.lock();
+                finish_one();
+            } else if (pending_ == 0) {
+                return;
+            } else {
+                ++idle_;
+                update_wanted();
+                wake_.wait(hold);
+                --idle_;
+                update_wanted();
+            }
+        }
+    }
+
+  private:
+    void finish_one() {
+        if (--pending_ == 0)
+            wake_.notify_all();
+    }
+    void update_wanted() { wanted_.store(idle_ > queue_.size(), std::memory_order_relaxed); }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::vector<directory_task> queue_;
+    std::size_t pending_; // tasks queued or running
+    std::size_t idle_ = 0;
+    std::atomic<bool> wanted_{false};
+};
+
 class tree_reader {
   public:
-    explicit tree_reader(arena &mem) : mem_(mem) {
+    tree_reader(arena &mem, shared_work *share) : mem_(mem), share_(share) {
         empty_ = copy_text("");
         node_format_ = copy_text("N");
         string_format_ = copy_text("A");
@@ -111,11 +191,20 @@ class tree_reader {
             if (level < max_level)
                 child_fd = openat(dfd, scratch.names.data() + scratch.entries[i].offset,
                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child_fd >= 0 && share_ != nullptr && share_->wanted()) {
+                share_->give({child_fd, &nodes[i], level + 1});
+                continue;
+            }
             nodes[i].children = child_fd < 0
                                     ? &mem_.make_array<child_list>(1)->list
                                     : &read_directory(child_fd, &nodes[i], level + 1)->list;
         }
         return list;
+    }
+
+    // Reads a directory handed over by another thread.
+    void run(const directory_task &task) {
+        task.node->children = &read_directory(task.fd, task.node, task.level)->list;
     }
 
   private:
@@ -187,15 +276,107 @@ class tree_reader {
 
     arena &mem_;
     const credentials user_ = running_user();
+    shared_work *share_;
     std::array<level_scratch, max_level> scratch_;
     char *empty_;
     char *node_format_;
     char *string_format_;
 };
 
+// Blocks every signal in the calling thread while it lives, so that threads
+// started meanwhile inherit a full mask and signals reach the program's own
+// thread only.
+class signals_blocked {
+  public:
+    signals_blocked() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &saved_);
+    }
+    ~signals_blocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    signals_blocked(const signals_blocked &) = delete;
+    signals_blocked &operator=(const signals_blocked &) = delete;
+
+  private:
+    sigset_t saved_;
+};
+
+// Reads the tree below the directory open as `fd` (taken over) into `snap`
+// with up to `threads` threads, this one included. Throws std::bad_alloc.
+void read_tree(snapshot &snap, int fd, unsigned threads) {
+    snap.mem.push_back(std::make_unique<arena>());
+    if (threads <= 1) {
+        tree_reader reader(*snap.mem[0], nullptr);
+        snap.top = reader.read_directory(fd, nullptr, 1);
+        return;
+    }
+    shared_work share;
+    std::atomic<bool> out_of_memory{false};
+    // A failed thread skips the tasks it takes, closing their directories.
+    auto worker = [&share, &out_of_memory](arena &mem, bool root_done) {
+        try {
+            tree_reader reader(mem, &share);
+            share.work(
+                [&](const directory_task &task) {
+                    if (out_of_memory.load())
+                        close(task.fd);
+                    else
+                        try {
+                            reader.run(task);
+                        } catch (const std::bad_alloc &) {
+                            out_of_memory.store(true);
+                        }
+                },
+                root_done);
+        } catch (const std::bad_alloc &) {
+            out_of_memory.store(true);
+            share.work([](const directory_task &task) { close(task.fd); }, root_done);
+        }
+    };
+    std::vector<std::thread> helpers;
+    {
+        const signals_blocked blocked;
+        for (unsigned i = 1; i < threads; ++i) {
+            snap.mem.push_back(std::make_unique<arena>());
+            try {
+                helpers.emplace_back(worker, std::ref(*snap.mem.back()), false);
+            } catch (const std::system_error &) {
+                snap.mem.pop_back();
+                break; // as many threads as the system gives
+            }
+        }
+    }
+    try {
+        tree_reader reader(*snap.mem[0], &share);
+        snap.top = reader.read_directory(fd, nullptr, 1);
+    } catch (const std::bad_alloc &) {
+        out_of_memory.store(true);
+    }
+    worker(*snap.mem[0], true);
+    for (std::thread &t : helpers)
+        t.join();
+    if (out_of_memory.load())
+        throw std::bad_alloc();
+}
+
 } // namespace
 
+unsigned snapshot_threads() {
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+        return static_cast<unsigned>(std::clamp(CPU_COUNT(&cpus), 1, 16));
+    return 1;
+}
+
 oidtree_list *take_snapshot(const char *root, const char *doc_roots) {
+    return take_snapshot(root, doc_roots, snapshot_threads());
+}
+
+oidtree_list *take_snapshot(const char *root, unsigned threads) {
+    return take_snapshot(root, nullptr, threads);
+}
+
+oidtree_list *take_snapshot(const char *root, const char *doc_roots, unsigned threads) {
     if (root == nullptr) {
         errno = EINVAL;
         return nullptr;
@@ -206,14 +387,13 @@ oidtree_list *take_snapshot(const char *root, const char *doc_roots) {
         snap->root = root;
         // Descriptions: the documentation is read alongside the walk.
         description_loader descriptions(root, doc_roots);
-        tree_reader reader(snap->mem);
         // The root itself must be readable; below it, an unreadable directory
         // is a node without children.
         const int fd = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return nullptr;
-        snap->top = reader.read_directory(fd, nullptr, 1);
-        descriptions.attach(&snap->top->list, snap->mem);
+        read_tree(*snap, fd, threads);
+        descriptions.attach(&snap->top->list, *snap->mem[0]);
         live_snapshots().push_back(std::move(snap));
         return &live_snapshots().back()->top->list;
     } catch (const std::bad_alloc &) {
@@ -277,8 +457,12 @@ std::string node_path(const located &at) {
 
 std::size_t snapshot_bytes(const oidtree_list *list) {
     for (const auto &snap : live_snapshots())
-        if (&snap->top->list == list)
-            return sizeof(snapshot) + snap->root.capacity() + snap->mem.reserved();
+        if (&snap->top->list == list) {
+            std::size_t bytes = sizeof(snapshot) + snap->root.capacity();
+            for (const auto &mem : snap->mem)
+                bytes += sizeof(arena) + mem->reserved();
+            return bytes;
+        }
     return 0;
 }
 

@@ -25,7 +25,9 @@
 //    listed without children.
 //
 // sysctl() and oidtree_hashandler() resolve OIDs against the most recent
-// snapshot that has not been released. Single-threaded, like the program.
+// snapshot that has not been released. Called from one thread, like the
+// program: only the reading of a snapshot runs on more threads inside, all of
+// them ended before take_snapshot returns.
 #pragma once
 
 #include "platform/oidtree.h"
@@ -45,9 +47,20 @@ inline constexpr std::size_t max_value_size = std::size_t{16} << 20;
 // Takes a snapshot of the tree below `root`, which becomes the one OIDs are
 // resolved against. Descriptions come from the documentation that
 // `doc_roots` (':'-separated candidate directories, see doc_files.h) finds;
-// none when it is null or empty. Null (errno set) when `root` cannot be read
-// as a directory or memory runs out.
+// none when it is null or empty. Up to `threads` threads read the tree (1:
+// this one only); the tree is the same whatever the number. Null (errno set)
+// when `root` cannot be read as a directory or memory runs out.
+oidtree_list *take_snapshot(const char *root, const char *doc_roots, unsigned threads);
+
+// The same on snapshot_threads() threads.
 oidtree_list *take_snapshot(const char *root, const char *doc_roots = nullptr);
+
+// The same without descriptions, on `threads` threads.
+oidtree_list *take_snapshot(const char *root, unsigned threads);
+
+// The number of threads take_snapshot uses by default: one per core this
+// process may run on.
+unsigned snapshot_threads();
 
 // Nonzero when `name` is "oidprobe" and `root` is a directory this process
 // can read.

@@ -70,6 +70,22 @@ int sysctl_error(const std::vector<int> &oid, void *oldp, size_t *oldlenp, const
     return errno != 0 ? errno : -1;
 }
 
+std::string tree_dump(const oidtree_list *list) {
+    std::string out;
+    for (const oidtree_object *n : all_nodes(list)) {
+        for (const int component : oid_of(*n))
+            out += std::to_string(component) + '.';
+        out += ' ' + std::to_string(n->level) + ' ' + n->name + " [" + n->description + "] " +
+               (n->label != nullptr ? n->label : "(null)") + ' ' + std::to_string(n->type) + ' ' +
+               std::to_string(n->flags) + ' ' + (n->format != nullptr ? n->format : "(null)") +
+               (n->children == nullptr          ? " leaf"
+                : n->children->first == nullptr ? " empty"
+                                                : "") +
+               '\n';
+    }
+    return out;
+}
+
 read_result read_value(const std::vector<int> &oid) {
     size_t size = 0;
     if (const int err = sysctl_error(oid, nullptr, &size, nullptr, 0))

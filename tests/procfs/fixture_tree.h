@@ -43,6 +43,10 @@ struct held_snapshot {
 // Every node of the tree, parents before children, siblings in list order.
 std::vector<const oidtree_object *> all_nodes(const oidtree_list *list);
 
+// Every field of every node, one line per node in walk order: two snapshots
+// of the same tree give the same text.
+std::string tree_dump(const oidtree_list *list);
+
 // A node's OID as a vector.
 std::vector<int> oid_of(const oidtree_object &node);
 

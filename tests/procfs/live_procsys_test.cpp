@@ -2,8 +2,10 @@
 // sysctl tool (procps). Nothing here writes a parameter.
 #include "platform/kernel.h"
 #include "platform/oidtree.h"
+#include "platform/procfs/snapshot.h"
 #include "tests/procfs/fixture_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <set>
@@ -75,6 +77,25 @@ std::set<std::string> names_sysctl_lists(const oidtree_list *list) {
         names.insert(name);
     }
     return names;
+}
+
+// The real /proc/sys read on one thread and on every core gives the same
+// tree. A namespace or interface that comes or goes in between changes it, so
+// a difference is retried a few times before it counts.
+TEST_F(LiveProcSys, TheTreeIsTheSameOnAnyNumberOfThreads) {
+    const unsigned threads = std::max(mibscope::procfs::snapshot_threads(), 4u);
+    std::string one, shared;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        held_snapshot a(mibscope::procfs::take_snapshot("/proc/sys", 1));
+        held_snapshot b(mibscope::procfs::take_snapshot("/proc/sys", threads));
+        ASSERT_NE(a.list, nullptr);
+        ASSERT_NE(b.list, nullptr);
+        one = tree_dump(a.list);
+        shared = tree_dump(b.list);
+        if (one == shared)
+            break;
+    }
+    EXPECT_EQ(shared, one);
 }
 
 TEST_F(LiveProcSys, NamesMatchSysctl) {

@@ -5,6 +5,7 @@
 #include "platform/procfs/snapshot.h"
 #include "tests/procfs/fixture_tree.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
@@ -206,6 +207,44 @@ TEST(ProcfsSnapshot, AnOrdinaryUserSeesItsOwnFlags) {
     // RD is 2, WR 1, both 3.
     EXPECT_EQ(seen,
               "a_root_only=0 b_world_readable=2 c_world_writable=3 read=" + std::to_string(EACCES));
+}
+
+// The reading is shared among threads; the tree must not show it. A wide and
+// a deep part, so that directories change hands at every level, and the
+// entries a snapshot leaves out or cuts short.
+TEST(ProcfsSnapshot, TheTreeIsTheSameOnAnyNumberOfThreads) {
+    fixture_tree t;
+    for (int i = 0; i < 40; ++i) {
+        const std::string top = "top" + std::to_string(i) + (i % 3 == 0 ? ".dotted" : "");
+        t.dir(top);
+        for (int j = 0; j < 12; ++j) {
+            const std::string sub = top + "/sub" + std::to_string(j);
+            t.dir(sub, j == 5 ? 0555 : 0755);
+            for (int k = 0; k < 6; ++k)
+                t.file(sub + "/p" + std::to_string(k), "v\n", k == 2 ? 0200 : 0644);
+        }
+        t.file(top + "/leaf", "1\n");
+    }
+    std::string deep = "deep";
+    t.dir(deep);
+    for (int level = 2; level <= 30; ++level) {
+        deep += "/d";
+        t.dir(deep);
+        t.file(deep + "/x", "1\n");
+    }
+    ASSERT_EQ(symlink("top1", t.path("link").c_str()), 0);
+    ASSERT_EQ(mkfifo(t.path("fifo").c_str(), 0644), 0);
+
+    held_snapshot one(take_snapshot(t.root().c_str(), 1));
+    ASSERT_NE(one.list, nullptr);
+    const std::string expected = tree_dump(one.list);
+    ASSERT_GT(std::count(expected.begin(), expected.end(), '\n'), 3000);
+    for (const unsigned threads : {2u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        held_snapshot shared(take_snapshot(t.root().c_str(), threads));
+        ASSERT_NE(shared.list, nullptr);
+        EXPECT_EQ(tree_dump(shared.list), expected);
+    }
 }
 
 TEST(ProcfsSnapshot, UnreadableDirectoryIsANodeWithoutChildren) {
