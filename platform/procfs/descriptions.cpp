@@ -4,11 +4,13 @@
 #include "platform/procfs/descriptions.h"
 
 #include "platform/procfs/doc_files.h"
+#include "platform/procfs/signals_blocked.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <system_error>
 #include <unordered_map>
 
@@ -74,6 +76,7 @@ description_loader::description_loader(const char *root, const char *doc_roots) 
     root_ = root;
     doc_roots_ = doc_roots;
     try {
+        const signals_blocked blocked;
         thread_ = std::thread([this] { load(); });
     } catch (const std::system_error &) {
         // No thread: attach() reads the documentation itself.
@@ -88,18 +91,19 @@ description_loader::~description_loader() {
 void description_loader::load() {
     // Only the names of the top-level directories are needed, to choose the
     // documents: read them here rather than wait for the tree.
-    std::vector<std::string> names;
-    if (DIR *dir = opendir(root_.c_str())) {
-        while (const dirent *d = readdir(dir))
-            if (d->d_name[0] != '.')
-                names.emplace_back(d->d_name);
-        closedir(dir);
-    }
+    // Nothing may escape the thread: a failure leaves the index empty.
     try {
+        std::vector<std::string> names;
+        if (DIR *dir = opendir(root_.c_str())) {
+            const std::unique_ptr<DIR, int (*)(DIR *)> closer(dir, closedir);
+            while (const dirent *d = readdir(dir))
+                if (d->d_name[0] != '.')
+                    names.emplace_back(d->d_name);
+        }
         const std::vector<std::string_view> tops(names.begin(), names.end());
-        index_ = load_doc_index(doc_roots_, kernel_release(), tops);
+        index_ = std::make_unique<doc_index>(load_doc_index(doc_roots_, kernel_release(), tops));
     } catch (const std::exception &) {
-        index_ = doc_index(); // no descriptions rather than no snapshot
+        // No descriptions rather than no snapshot: index_ stays null.
     }
 }
 
@@ -110,7 +114,8 @@ void description_loader::attach(oidtree_list *top, arena &mem) {
         thread_.join();
     else
         load();
-    attach_descriptions(top, index_, mem);
+    if (index_ != nullptr)
+        attach_descriptions(top, *index_, mem);
 }
 
 } // namespace mibscope::procfs

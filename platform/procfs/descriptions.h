@@ -6,6 +6,7 @@
 #include "platform/procfs/arena.h"
 #include "platform/procfs/doc_index.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,7 +44,7 @@ class description_loader {
 
     std::string root_;
     std::string doc_roots_;
-    doc_index index_;
+    std::unique_ptr<doc_index> index_; // null until read, or when it could not be
     std::thread thread_;
 };
 

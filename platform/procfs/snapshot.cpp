@@ -11,6 +11,7 @@
 #include "platform/procfs/access_flags.h"
 #include "platform/procfs/arena.h"
 #include "platform/procfs/descriptions.h"
+#include "platform/procfs/signals_blocked.h"
 
 #include <algorithm>
 #include <array>
@@ -283,24 +284,6 @@ class tree_reader {
     char *string_format_;
 };
 
-// Blocks every signal in the calling thread while it lives, so that threads
-// started meanwhile inherit a full mask and signals reach the program's own
-// thread only.
-class signals_blocked {
-  public:
-    signals_blocked() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &saved_);
-    }
-    ~signals_blocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-    signals_blocked(const signals_blocked &) = delete;
-    signals_blocked &operator=(const signals_blocked &) = delete;
-
-  private:
-    sigset_t saved_;
-};
-
 // Reads the tree below the directory open as `fd` (taken over) into `snap`
 // with up to `threads` threads, this one included. Throws std::bad_alloc.
 void read_tree(snapshot &snap, int fd, unsigned threads) {
@@ -333,14 +316,23 @@ void read_tree(snapshot &snap, int fd, unsigned threads) {
             share.work([](const directory_task &task) { close(task.fd); }, root_done);
         }
     };
+    // Once a helper runs, nothing may throw past this function before it is
+    // joined: room for every helper and its arena is made first, and a helper
+    // that cannot be had, for want of a thread or of memory, is done without.
     std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    snap.mem.reserve(threads);
     {
         const signals_blocked blocked;
         for (unsigned i = 1; i < threads; ++i) {
-            snap.mem.push_back(std::make_unique<arena>());
+            try {
+                snap.mem.push_back(std::make_unique<arena>());
+            } catch (const std::bad_alloc &) {
+                break;
+            }
             try {
                 helpers.emplace_back(worker, std::ref(*snap.mem.back()), false);
-            } catch (const std::system_error &) {
+            } catch (const std::exception &) { // std::system_error, std::bad_alloc
                 snap.mem.pop_back();
                 break; // as many threads as the system gives
             }
