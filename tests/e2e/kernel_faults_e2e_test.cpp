@@ -74,7 +74,9 @@ TEST_F(KernelFaultsE2E, PartialEmptyAndWriteOnlyWritesOnAFixtureFile) {
     // Write-only: the reason is the current value, the field starts empty.
     s.send_keys({"s"});
     ASSERT_TRUE(s.wait_for_text("Current value: No RD flag.")) << s.screen();
-    EXPECT_EQ(box_with(s.screen(), "vm.drop_caches,").text.back(), form_last_line) << s.screen();
+    const auto form = box_with(s.screen(), "vm.drop_caches,");
+    ASSERT_FALSE(form.text.empty()) << s.screen();
+    EXPECT_EQ(form.text.back(), form_last_line) << s.screen();
     s.send_keys({"Enter"});
     ASSERT_TRUE(s.wait_for_text("No RD flag -> ")) << s.screen();
     EXPECT_EQ(read_file(root / "vm" / "drop_caches"), "\n");
