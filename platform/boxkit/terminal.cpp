@@ -62,17 +62,29 @@ terminal_bytes modes_off{};
 int wake_pipe[2] = {-1, -1};
 
 // Signals that end the process: the terminal is given back first. The
-// faults among them (SIGSEGV, SIGBUS, SIGFPE, SIGILL) too.
-constexpr int ending_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2,
-                                  SIGPIPE, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF,
-                                  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
+// faults among them (SIGSEGV, SIGBUS, SIGFPE, SIGILL) too, and every
+// real-time signal (SIGRTMIN to SIGRTMAX, not constants), whose default
+// action also ends the process.
+constexpr int ending_signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,   SIGUSR2,
+                                  SIGPIPE, SIGALRM, SIGXFSZ,   SIGXCPU, SIGVTALRM, SIGPROF,
+                                  SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT,   SIGSYS,
+                                  SIGTRAP, SIGIO,   SIGSTKFLT, SIGPWR};
+
+bool ends_process(int sig) {
+    return std::find(std::begin(ending_signals), std::end(ending_signals), sig) !=
+               std::end(ending_signals) ||
+           (sig >= SIGRTMIN && sig <= SIGRTMAX);
+}
+
 // All the signals handled: the ending ones, a stop, the continuation and a
 // resize.
-constexpr int handled_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGPIPE,
-                                   SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGSEGV, SIGBUS,
-                                   SIGFPE,  SIGILL,  SIGABRT, SIGTSTP,   SIGCONT, SIGWINCH};
-static_assert(std::size(handled_signals) == std::size(ending_signals) + 3);
-struct sigaction previous_actions[std::size(handled_signals)];
+bool handled(int sig) {
+    return ends_process(sig) || sig == SIGTSTP || sig == SIGCONT || sig == SIGWINCH;
+}
+
+// The action of each handled signal before the terminal was taken over, by
+// signal number.
+struct sigaction previous_actions[NSIG];
 
 // A stack for the handlers, so that a fault from a stack overflow still
 // gives the terminal back.
@@ -119,13 +131,6 @@ void take_back_terminal() {
     wake_reader();
 }
 
-size_t handled_index(int sig) {
-    for (size_t i = 0; i < std::size(handled_signals); ++i)
-        if (handled_signals[i] == sig)
-            return i;
-    return 0;
-}
-
 void unblock(int sig) {
     sigset_t set;
     sigemptyset(&set);
@@ -141,7 +146,7 @@ void unblock(int sig) {
 extern "C" void on_ending_signal(int sig, siginfo_t *info, void *) {
     const int saved_errno = errno;
     give_back_terminal();
-    sigaction(sig, &previous_actions[handled_index(sig)], nullptr);
+    sigaction(sig, &previous_actions[sig], nullptr);
     const bool fault = (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) &&
                        info != nullptr && info->si_code > 0;
     if (!fault) {
@@ -189,8 +194,9 @@ void install(int sig, void (*handler)(int, siginfo_t *, void *), int flags) {
 // The handlers in place before the terminal was taken over (ncurses installs
 // some of its own while it starts), put back by boxkit_end.
 void save_signal_handlers() {
-    for (size_t i = 0; i < std::size(handled_signals); ++i)
-        sigaction(handled_signals[i], nullptr, &previous_actions[i]);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (handled(sig))
+            sigaction(sig, nullptr, &previous_actions[sig]);
 }
 
 // A signal that the process ignores (as under nohup) stays ignored.
@@ -199,9 +205,10 @@ void install_signal_handlers() {
     stack.ss_sp = handler_stack;
     stack.ss_size = sizeof handler_stack;
     sigaltstack(&stack, nullptr);
-    for (size_t i = 0; i < std::size(handled_signals); ++i) {
-        const int sig = handled_signals[i];
-        if (previous_actions[i].sa_handler == SIG_IGN && sig != SIGCONT && sig != SIGWINCH)
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!handled(sig))
+            continue;
+        if (previous_actions[sig].sa_handler == SIG_IGN && sig != SIGCONT && sig != SIGWINCH)
             continue;
         if (sig == SIGTSTP)
             install(sig, on_stop_signal, SA_RESTART);
@@ -215,8 +222,9 @@ void install_signal_handlers() {
 }
 
 void restore_signal_handlers() {
-    for (size_t i = 0; i < std::size(handled_signals); ++i)
-        sigaction(handled_signals[i], &previous_actions[i], nullptr);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (handled(sig))
+            sigaction(sig, &previous_actions[sig], nullptr);
 }
 
 // A string capability of the terminal description, or "".

@@ -312,9 +312,10 @@ TEST_F(Dialog, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
         "handle_sigfpe=0\"; before=$(stty -a); \"$@\"; rc=$?; "
         "if [ \"$(stty -a)\" = \"$before\" ]; then echo tty=restored; else echo tty=changed; fi; "
         "echo rc=$rc.; exec sleep 60";
-    const int signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2,
-                           SIGPIPE, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF,
-                           SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
+    const int signals[] = {SIGINT,    SIGTERM,  SIGHUP,       SIGQUIT,   SIGUSR1, SIGUSR2, SIGPIPE,
+                           SIGALRM,   SIGXFSZ,  SIGXCPU,      SIGVTALRM, SIGPROF, SIGSEGV, SIGBUS,
+                           SIGFPE,    SIGILL,   SIGABRT,      SIGSYS,    SIGTRAP, SIGIO,   SIGPWR,
+                           SIGSTKFLT, SIGRTMIN, SIGRTMIN + 3, SIGRTMAX};
     for (const int signal : signals) {
         SCOPED_TRACE(signal);
         tmux_session s(
