@@ -87,6 +87,10 @@ int open_beneath(const char *root, const std::string &relative, int flags, resol
     if (rootfd < 0)
         return -1;
     fd_holder root_holder{rootfd};
+    return open_beneath(rootfd, relative, flags, how);
+}
+
+int open_beneath(int rootfd, const std::string &relative, int flags, resolver how) {
     if (how == resolver::automatic) {
         const int fd = open_with_openat2(rootfd, relative, flags);
         if (fd >= 0 || (errno != ENOSYS && errno != EPERM))

@@ -19,4 +19,8 @@ enum class resolver {
 int open_beneath(const char *root, const std::string &relative, int flags,
                  resolver how = resolver::automatic);
 
+// The same below the directory open as `rootfd` (left open).
+int open_beneath(int rootfd, const std::string &relative, int flags,
+                 resolver how = resolver::automatic);
+
 } // namespace mibscope::procfs

@@ -48,7 +48,7 @@ struct fd_closer {
 int open_parameter(const procfs::located &at, int flags, struct stat &st) {
     const std::string path = procfs::node_path(at);
     const std::string relative = path.substr(std::strlen(at.root) + 1);
-    const int fd = procfs::open_beneath(at.root, relative, flags | O_CLOEXEC | O_NONBLOCK);
+    const int fd = procfs::open_beneath(at.root_fd, relative, flags | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
     if (fstat(fd, &st) != 0) {
@@ -79,7 +79,19 @@ int read_content(const procfs::located &at, std::string &content) {
     if (fd < 0)
         return -1;
     fd_closer closer{fd};
-    std::size_t capacity = 4096;
+    // Most values fit one page: read into the stack, copied once.
+    char page[4096];
+    ssize_t first;
+    do
+        first = pread(fd, page, sizeof page, 0);
+    while (first < 0 && errno == EINTR);
+    if (first < 0)
+        return -1;
+    if (static_cast<std::size_t>(first) < sizeof page) {
+        content.assign(page, static_cast<std::size_t>(first));
+        return 0;
+    }
+    std::size_t capacity = 2 * sizeof page;
     for (;;) {
         content.resize(capacity);
         const ssize_t n = pread(fd, content.data(), capacity, 0);

@@ -48,8 +48,19 @@ const child_list *as_child_list(const oidtree_list *list) {
 }
 
 struct snapshot {
+    snapshot() = default;
+    snapshot(const snapshot &) = delete;
+    snapshot &operator=(const snapshot &) = delete;
+    ~snapshot() {
+        if (root_fd >= 0)
+            close(root_fd);
+    }
+
     std::vector<std::unique_ptr<arena>> mem; // one per thread that read it
     std::string root;
+    // The root directory as it was when the tree was read: every value's
+    // file is opened below it, without a path lookup of the root each time.
+    int root_fd = -1;
     child_list *top = nullptr;
 };
 
@@ -384,6 +395,13 @@ oidtree_list *take_snapshot(const char *root, const char *doc_roots, unsigned th
         const int fd = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return nullptr;
+        snap->root_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (snap->root_fd < 0) {
+            const int err = errno;
+            close(fd);
+            errno = err;
+            return nullptr;
+        }
         read_tree(*snap, fd, threads);
         descriptions.attach(&snap->top->list, *snap->mem[0]);
         live_snapshots().push_back(std::move(snap));
@@ -410,7 +428,7 @@ located locate(const int *oid, std::size_t level) {
     auto &live = live_snapshots();
     if (oid == nullptr || level == 0 || level > max_level || live.empty()) {
         errno = ENOENT;
-        return {nullptr, nullptr};
+        return {nullptr, nullptr, -1};
     }
     const snapshot &snap = *live.back();
     const oidtree_list *list = &snap.top->list;
@@ -420,12 +438,12 @@ located locate(const int *oid, std::size_t level) {
         const int k = oid[i];
         if (children == nullptr || k < 1 || static_cast<std::size_t>(k) > children->count) {
             errno = ENOENT;
-            return {nullptr, nullptr};
+            return {nullptr, nullptr, -1};
         }
         node = children->list.first + (k - 1);
         list = node->children;
     }
-    return {node, snap.root.c_str()};
+    return {node, snap.root.c_str(), snap.root_fd};
 }
 
 void component_name(const char *component, std::size_t length, char *out) {

@@ -67,10 +67,12 @@ unsigned snapshot_threads();
 int module_loaded(const char *root, const char *name);
 
 // The node that `oid` names in the current snapshot, with the snapshot's
-// root; null node (errno ENOENT) when there is none.
+// root (its path, and a descriptor of the directory read); null node (errno
+// ENOENT) when there is none.
 struct located {
     const oidtree_object *node;
     const char *root;
+    int root_fd;
 };
 located locate(const int *oid, std::size_t level);
 
