@@ -46,9 +46,8 @@ struct fd_closer {
 // longer a regular file (a directory aside, which open or read report
 // themselves as EISDIR) is gone as far as the snapshot is concerned: ENOENT.
 int open_parameter(const procfs::located &at, int flags, struct stat &st) {
-    const std::string path = procfs::node_path(at);
-    const std::string relative = path.substr(std::strlen(at.root) + 1);
-    const int fd = procfs::open_beneath(at.root_fd, relative, flags | O_CLOEXEC | O_NONBLOCK);
+    const int fd = procfs::open_beneath(at.root_fd, procfs::relative_path(*at.node),
+                                        flags | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
     if (fstat(fd, &st) != 0) {
@@ -63,6 +62,16 @@ int open_parameter(const procfs::located &at, int flags, struct stat &st) {
         return -1;
     }
     return fd;
+}
+
+// One read of up to `size` bytes from offset 0, repeated when a signal cut
+// it short before anything was read.
+ssize_t read_from_start(int fd, char *buffer, std::size_t size) {
+    ssize_t n;
+    do
+        n = pread(fd, buffer, size, 0);
+    while (n < 0 && errno == EINTR);
+    return n;
 }
 
 // The whole content of the file, read in one go from offset 0. /proc/sys
@@ -81,10 +90,7 @@ int read_content(const procfs::located &at, std::string &content) {
     fd_closer closer{fd};
     // Most values fit one page: read into the stack, copied once.
     char page[4096];
-    ssize_t first;
-    do
-        first = pread(fd, page, sizeof page, 0);
-    while (first < 0 && errno == EINTR);
+    const ssize_t first = read_from_start(fd, page, sizeof page);
     if (first < 0)
         return -1;
     if (static_cast<std::size_t>(first) < sizeof page) {
@@ -94,12 +100,9 @@ int read_content(const procfs::located &at, std::string &content) {
     std::size_t capacity = 2 * sizeof page;
     for (;;) {
         content.resize(capacity);
-        const ssize_t n = pread(fd, content.data(), capacity, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = read_from_start(fd, content.data(), capacity);
+        if (n < 0)
             return -1;
-        }
         if (static_cast<std::size_t>(n) < capacity) {
             content.resize(static_cast<std::size_t>(n));
             return 0;

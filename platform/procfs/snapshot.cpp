@@ -451,18 +451,19 @@ void component_name(const char *component, std::size_t length, char *out) {
         out[i] = component[i] == '.' ? '/' : component[i];
 }
 
-std::string node_path(const located &at) {
-    std::string path = at.root;
-    path += '/';
-    const std::size_t start = path.size();
-    path += at.node->name;
-    for (std::size_t i = start; i < path.size(); ++i) {
-        if (path[i] == '.')
-            path[i] = '/';
-        else if (path[i] == '/')
-            path[i] = '.';
+std::string relative_path(const oidtree_object &node) {
+    std::string path = node.name;
+    for (char &c : path) {
+        if (c == '.')
+            c = '/';
+        else if (c == '/')
+            c = '.';
     }
     return path;
+}
+
+std::string node_path(const located &at) {
+    return std::string(at.root) + '/' + relative_path(*at.node);
 }
 
 std::size_t snapshot_bytes(const oidtree_list *list) {

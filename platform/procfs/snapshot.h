@@ -81,8 +81,11 @@ located locate(const int *oid, std::size_t level);
 // each '.' becomes '/', so that a dotted name keeps one '.' per level.
 void component_name(const char *component, std::size_t length, char *out);
 
-// The file path of a node: root, '/', and the name with '.' and '/' swapped.
-// The swap is exact because a component never holds a '/'.
+// The path of a node's file below the root: its name with '.' and '/'
+// swapped. The swap is exact because a component never holds a '/'.
+std::string relative_path(const oidtree_object &node);
+
+// The file path of a node: root, '/', and its relative_path.
 std::string node_path(const located &at);
 
 // Forgets the value a size probe kept for the read that follows it (see

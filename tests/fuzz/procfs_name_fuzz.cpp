@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     oidtree_object node{};
     node.name = name.data();
     node.level = components.size();
-    const std::string back = mibscope::procfs::node_path({&node, "/proc/sys"});
+    const std::string back = mibscope::procfs::node_path({&node, "/proc/sys", -1});
     require(back == path, "node_path maps the name back to the path");
     return 0;
 }

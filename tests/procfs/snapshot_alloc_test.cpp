@@ -5,7 +5,6 @@
 // whichever thread makes it.
 #include "platform/procfs/snapshot.h"
 #include "tests/procfs/fixture_tree.h"
-#include "tests/support/temp_files.h"
 
 #include <atomic>
 #include <cerrno>
@@ -60,7 +59,7 @@ namespace {
 using procfs_test::fixture_tree;
 
 // Enough directories that every thread gets some, and a documentation tree
-// that describes two of its parameters.
+// that describes one of its parameters.
 TEST(ProcfsSnapshotMemory, EveryFailedAllocationGivesEnomemAndTheProcessGoesOn) {
     fixture_tree t;
     t.dir("kernel");
