@@ -63,16 +63,9 @@ boxkit_conf menu_conf() {
     return conf;
 }
 
-void shut_down(main_window &w) {
-    boxkit_end();
-    // The entry point returns to its caller rather than ending the process,
-    // so the previews still shown are released too.
-    close_rows(w);
-}
-
 } // namespace
 
-int run_main_window(main_window &w) {
+void run_main_window(main_window &w) {
     const boxkit_conf conf = menu_conf();
     std::string last_search; // the form of the next search starts with it
     for (;;) {
@@ -84,8 +77,7 @@ int run_main_window(main_window &w) {
             die_boxkit();
         case BOXKIT_ESC:
         case BOXKIT_RIGHT1:
-            shut_down(w);
-            return 0;
+            return;
         case BOXKIT_LEFT1:
             toggle_subtree(w);
             break;

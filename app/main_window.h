@@ -5,8 +5,8 @@
 
 namespace mibscope {
 
-// Runs the menu loop until ESC or Quit, then shuts down (ends the dialog
-// library, closes the rows and gives back the tree) and returns exit status 0.
-int run_main_window(main_window &w);
+// Runs the menu loop until ESC or Quit. The caller ends the dialog library
+// and closes the rows.
+void run_main_window(main_window &w);
 
 } // namespace mibscope

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "app/dialog_session.h"
 #include "app/die.h"
 #include "app/main_window.h"
 #include "app/options.h"
@@ -30,10 +31,10 @@ constexpr const char *option_string = "+de:fhi:l:s:Vv";
 
 enum class parse_result { run, exit_ok, exit_fail };
 
-// Reads the command line into opts. Stops at the first operand, after -h, -v
-// or a bad option.
-parse_result read_options(int argc, char **argv) {
-    opts = default_options();
+// Reads the command line into `into`, from the defaults on. Stops at the first
+// operand, after -h, -v or a bad option.
+parse_result read_options(int argc, char **argv, options &into) {
+    into = default_options();
     // 0 makes glibc's getopt start over completely, so that the program's
     // entry point can run more than once in one process.
     optind = 0;
@@ -42,13 +43,13 @@ parse_result read_options(int argc, char **argv) {
     while ((ch = getopt(argc, argv, option_string)) != -1) {
         switch (ch) {
         case 'd':
-            opts.show_descriptions = true;
+            into.show_descriptions = true;
             break;
         case 'e':
-            opts.expandable_label = optarg;
+            into.expandable_label = optarg;
             break;
         case 'f':
-            opts.full_names = true;
+            into.full_names = true;
             break;
         case 'h':
             print_usage(true);
@@ -56,16 +57,16 @@ parse_result read_options(int argc, char **argv) {
         case 'i':
             // Deliberately unchecked: any text is accepted and only the low
             // 32 bits of the conversion are kept.
-            opts.indent = static_cast<uint32_t>(std::strtoull(optarg, nullptr, 10));
+            into.indent = static_cast<uint32_t>(std::strtoull(optarg, nullptr, 10));
             break;
         case 'l':
-            opts.leaf_label = optarg;
+            into.leaf_label = optarg;
             break;
         case 's':
-            opts.expanded_label = optarg;
+            into.expanded_label = optarg;
             break;
         case 'V':
-            opts.show_values = true;
+            into.show_values = true;
             break;
         case 'v':
             std::printf("mibscope %s\n", MIBSCOPE_VERSION);
@@ -141,7 +142,9 @@ void print_usage(bool long_form) {
 int mibscope_main(int argc, char **argv) {
     std::setlocale(LC_ALL, "");
 
-    const parse_result parsed = read_options(argc, argv);
+    options read{};
+    const parse_result parsed = read_options(argc, argv, read);
+    set_options(read);
     if (parsed != parse_result::run) {
         std::fflush(stdout);
         return parsed == parse_result::exit_ok ? 0 : 1;
@@ -151,7 +154,8 @@ int mibscope_main(int argc, char **argv) {
         return 1;
     }
 
-    if (boxkit_init() == BOXKIT_ERROR) {
+    dialog_session dialogs;
+    if (!dialogs.started()) {
         std::printf("Error libboxkit init: %s.\n", boxkit_geterror());
         std::fflush(stdout);
         return 1;
@@ -159,7 +163,6 @@ int mibscope_main(int argc, char **argv) {
 
     if (kld_isloaded(module_name) == 0) {
         show_module_box();
-        boxkit_end();
         return 1;
     }
 
@@ -173,13 +176,16 @@ int mibscope_main(int argc, char **argv) {
         conf.ok_button_label = "Quit";
         if (boxkit_msgbox(&conf, "Cannot build mib", 0, 0) == BOXKIT_ERROR)
             die_boxkit();
-        boxkit_end();
         return 1;
     }
 
     main_window window{};
     open_rows(window, tree);
-    return run_main_window(window);
+    run_main_window(window);
+    // The terminal is given back before the rows and the tree are released.
+    dialogs.end();
+    close_rows(window);
+    return 0;
 }
 
 } // namespace mibscope
