@@ -81,6 +81,7 @@ parse_result read_options(int argc, char **argv, options &into) {
 
 // Rows tell their state by comparing prefixes with the labels, so no two
 // labels may be equal. Writes the first conflict; true when there is none.
+// ("equals to": the program's fixed text, spelled as shown.)
 bool labels_differ() {
     if (std::strcmp(opts.expandable_label, opts.expanded_label) == 0) {
         std::printf("-e <%s> equals to -s <%s>\n", opts.expandable_label, opts.expanded_label);
@@ -110,7 +111,7 @@ void show_module_box() {
                  "     # kldload %s\n\nor adding:\n\n     %s_load=\"YES\"\n\n"
                  "to your /boot/loader.conf",
                  module_name, module_name, module_name) < 0)
-        die_errno("asprint() text kmod dialog");
+        die_errno("asprint() text kmod dialog"); // the program's fixed text, spelled as shown
     const int result = boxkit_msgbox(&conf, text, 15, 45);
     // Released here rather than left to the end of the process, because the
     // entry point returns to its caller.
@@ -156,6 +157,7 @@ int mibscope_main(int argc, char **argv) {
 
     dialog_session dialogs;
     if (!dialogs.started()) {
+        // The program's fixed text, without the colon the other errors have.
         std::printf("Error libboxkit init: %s.\n", boxkit_geterror());
         std::fflush(stdout);
         return 1;

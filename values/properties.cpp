@@ -105,7 +105,7 @@ void show_properties(const boxkit_menuitem *rows, oidtree_object *const *row_nod
         const int err = errno;
         std::free(value);
         errno = err;
-        die_errno("asprint() text properties window");
+        die_errno("asprint() text properties window"); // the program's fixed text, spelled as shown
     }
 
     conf.title = title;
