@@ -327,19 +327,26 @@ TEST_F(MainWindow, PreviewThatCannotBeAllocatedDies) {
             run_program_to_stderr({"-V"});
         },
         ::testing::ExitedWithCode(1), message);
-    // A child's preview while a expands: the start-up rows take one empty
-    // text (a); the second is a.b's, built only by Navigate on a.
+    // A child's preview while a expands: memory runs out from the moment the
+    // menu returns Navigate on a; the same menu returning ESC ends normally,
+    // so the failure is the expansion's.
+    const auto memory_runs_out = [] {
+        alloc_failure::exhaust_after_failure();
+        alloc_failure::fail_nth(alloc_failure::fn::any);
+    };
     EXPECT_EXIT(
         {
-            dd::script(dd::kind::menu, answer(BOXKIT_LEFT1));
-            alloc_failure::exhaust_after_failure();
-            alloc_failure::fail_nth(alloc_failure::fn::strdup, 2);
+            dd::response navigate = answer(BOXKIT_LEFT1);
+            navigate.then = memory_runs_out;
+            dd::script(dd::kind::menu, navigate);
             run_program_to_stderr({"-V"});
         },
         ::testing::ExitedWithCode(1), message);
     EXPECT_EXIT(
         {
-            alloc_failure::fail_nth(alloc_failure::fn::strdup, 2);
+            dd::response quit = answer(BOXKIT_ESC);
+            quit.then = memory_runs_out;
+            dd::script(dd::kind::menu, quit);
             run_program_to_stderr({"-V"});
         },
         ::testing::ExitedWithCode(0), "^$");

@@ -15,6 +15,8 @@ struct state {
     std::string error;
     int unscripted = 0;
     void (*end_hook)() = nullptr;
+    void (*pause_hook)() = nullptr;
+    void (*resume_hook)() = nullptr;
 };
 
 state &the_state() {
@@ -76,11 +78,18 @@ std::optional<response> next_response(kind what) {
 }
 
 int finish(call c, const std::optional<response> &r, int fallback) {
+    state &s = the_state();
+    if (s.pause_hook != nullptr)
+        s.pause_hook();
     if (r && r->error)
-        the_state().error = *r->error;
+        s.error = *r->error;
     c.result = r ? r->code : fallback;
-    the_state().calls.push_back(std::move(c));
-    return the_state().calls.back().result;
+    s.calls.push_back(std::move(c));
+    if (s.resume_hook != nullptr)
+        s.resume_hook();
+    if (r && r->then != nullptr)
+        r->then();
+    return s.calls.back().result;
 }
 
 } // namespace
@@ -91,6 +100,11 @@ void reset() {
 
 void on_end(void (*hook)()) {
     the_state().end_hook = hook;
+}
+
+void on_recording(void (*pause)(), void (*resume)()) {
+    the_state().pause_hook = pause;
+    the_state().resume_hook = resume;
 }
 
 void script(kind what, response r) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 
 #include "platform/kernel.h"
 #include "tests/values/mib_fixture.h"
@@ -437,27 +438,44 @@ beyond  | 16  | RW | ~ | x:00000000
     EXPECT_STREQ(text, "7,8");
 }
 
+// Whichever of its allocations fails, write_value reports its own failure
+// and writes nothing; without a failure it ends as it would have. (Failures
+// inside the in-memory kernel's own bookkeeping, once the write reached it,
+// say nothing of write_value.)
 TEST_F(WriteValue, AllocationFailuresWriteNothing) {
     mib tree("n | int | RW | I | 1\ns | string | RW | A | x");
     const struct {
         const char *name;
         const char *text;
-        fn what;
-        int nth;
+        int result; // without a failure
     } cases[] = {
-        {"n", "5", fn::strdup, 1},    // the copy of the text
-        {"s", "5", fn::strdup, 1},    // the copy of a string
-        {"n", "1,2", fn::realloc, 2}, // growing the write buffer
-        {"n", "x", fn::asprintf, 1},  // the reason
+        {"n", "100,200,300,400,500", 1}, // the kernel takes one element only
+        {"s", "a text longer than a short one", 0},
+        {"n", "x", 1},
     };
     for (const auto &c : cases) {
-        char *reason = nullptr;
-        alloc_failure::fail_nth(c.what, c.nth);
-        EXPECT_EQ(mibscope::write_value(tree[c.name], c.text, &reason), -1) << c.text;
-        EXPECT_EQ(reason, nullptr);
-        alloc_failure::disarm();
+        SCOPED_TRACE(c.text);
+        const auto runs = alloc_failure::each_allocation_failing([&] {
+            char *reason = nullptr;
+            const int calls_before = fake_kernel::calls(fake_kernel::op::write);
+            const int result = mibscope::write_value(tree[c.name], c.text, &reason);
+            return std::tuple(result, reason,
+                              fake_kernel::calls(fake_kernel::op::write) != calls_before);
+        });
+        int failed_before_the_kernel = 0;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const auto [result, reason, reached_kernel] = runs[i];
+            if (i + 1 == runs.size()) {
+                EXPECT_EQ(result, c.result);
+            } else if (!reached_kernel) {
+                ++failed_before_the_kernel;
+                EXPECT_EQ(result, -1) << i;
+                EXPECT_EQ(reason, nullptr) << i;
+            }
+            std::free(reason);
+        }
+        EXPECT_GT(failed_before_the_kernel, 0);
     }
-    EXPECT_TRUE(fake_kernel::writes().empty());
 }
 
 class SetValueDeath : public SetValue {
@@ -502,11 +520,18 @@ TEST_F(SetValueDeath, FatalPaths) {
             run_in_child("s.int");
         },
         testing::ExitedWithCode(1), "^Error: libboxkit terminal lost\\.\n$");
+    // Memory runs out as soon as the form has returned its text: writing it
+    // needs a copy of its own.
     EXPECT_EXIT(
         {
-            alloc_failure::exhaust_after_failure();
-            alloc_failure::fail_nth(fn::realloc); // write_value's buffer
-            run_in_child("s.int", "5");
+            stdout_to_stderr();
+            dialog_double::response typed = answer(BOXKIT_OK, "5 followed by blanks      ");
+            typed.then = [] {
+                alloc_failure::exhaust_after_failure();
+                alloc_failure::fail_nth(fn::any);
+            };
+            dialog_double::script(kind::form, typed);
+            run("s.int");
         },
         testing::ExitedWithCode(1),
         "^Error: Fatal error sysctl_getvalue\\(\\) Cannot allocate memory\\.\n$");
