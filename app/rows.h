@@ -14,7 +14,7 @@ namespace mibscope {
 // The main window's state, from the end of start-up until the program ends.
 struct main_window {
     oidtree_list *tree;         // the snapshot, given back by close_rows
-    int32_t node_count;         // N: nodes in the whole tree; room in both arrays
+    int32_t node_count;         // N: nodes in the whole tree; room in each array
     boxkit_menuitem *rows;      // N entries; the first row_count are shown
     oidtree_object **row_nodes; // N entries, parallel to rows
     char **previews;            // N entries, parallel to rows: the value preview
