@@ -1,7 +1,6 @@
 #include "values/properties.h"
 
 #include <cstdio>
-#include <new>
 #include <string>
 
 #include "app/die.h"
@@ -95,20 +94,11 @@ void show_properties(const boxkit_menuitem *rows, oidtree_object *const *row_nod
     bool has_handler = false;
     oidtree_hashandler(node->oid, node->level, &has_handler);
 
-    std::string value;
-    try {
-        value = value_or_reason(node).text;
-    } catch (const std::bad_alloc &) {
-        allocation_failed();
-        die_errno("alloc memory getting value");
-    }
-    std::string text;
-    try {
-        text = box_text(node, has_handler, value);
-    } catch (const std::bad_alloc &) {
-        allocation_failed();
-        die_errno("asprint() text properties window"); // the program's fixed text, spelled as shown
-    }
+    const std::string value =
+        or_die("alloc memory getting value", [node] { return value_or_reason(node).text; });
+    // "asprint()": the program's fixed text, spelled as shown.
+    const std::string text = or_die("asprint() text properties window",
+                                    [&] { return box_text(node, has_handler, value); });
 
     conf.title = title;
     conf.esc_enabled = true;
