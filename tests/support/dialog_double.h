@@ -77,9 +77,9 @@ void reset();
 // (recording allocates). Null: no hook.
 void on_end(void (*hook)());
 
-// Runs `pause` before and `resume` after the double records a call, so that
-// an allocation-failure harness leaves the double's own allocations out.
-// Null: no hooks.
+// Runs `pause` at the start and `resume` at the end of every boxkit_ call of
+// the double, so that an allocation-failure harness leaves the double's own
+// allocations out. Null: no hooks.
 void on_recording(void (*pause)(), void (*resume)());
 
 // Queues a response for the next unanswered call of kind `what` (infobox,
