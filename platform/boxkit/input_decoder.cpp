@@ -223,13 +223,21 @@ void input_decoder::step(unsigned char b) {
         return;
 
     case state::console_fn:
-        keep();
-        finish_key_sequence();
-        return;
-
     case state::x10_mouse:
-        // Three raw bytes of any value: button, column and row.
+        // An ESC holds no place in either: the sequence was cut, and the ESC
+        // starts the next one.
+        if (b == esc) {
+            state_ = state::ground;
+            reset_sequence();
+            step(b);
+            return;
+        }
         keep();
+        if (state_ == state::console_fn) {
+            finish_key_sequence();
+            return;
+        }
+        // Three raw bytes: button, column and row.
         if (seq_.size() == 6)
             finish_x10_mouse();
         return;
