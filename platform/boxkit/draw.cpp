@@ -155,8 +155,11 @@ void draw_title(rect box, const char *title) {
 }
 
 void draw_note(rect box, std::string_view note) {
-    if (box.height >= 2 && !note.empty())
-        draw_centred(box, box.top + box.height - 1, " " + std::string(note) + " ", role::note);
+    if (box.height < 2 || note.empty())
+        return;
+    std::string padded(note.size() + 2, ' ');
+    padded.replace(1, note.size(), note);
+    draw_centred(box, box.top + box.height - 1, padded, role::note);
 }
 
 void draw_frame(rect box, const char *title) {
