@@ -46,6 +46,13 @@ class KeyboardE2E : public ::testing::Test {
         ASSERT_TRUE(wait_bottom(s, "kernel.core_pattern"));
     }
 
+    // The program with the Set Value form of kernel.core_pattern open.
+    void open_form(tmux_session &s) {
+        focus_core_pattern(s);
+        s.send_keys({"s"});
+        ASSERT_TRUE(s.wait_for_text("Current value"));
+    }
+
     // Ends the program with ESC from the main menu: status 0, the terminal
     // as it was, the parameter untouched.
     void quit(tmux_session &s) {
@@ -71,9 +78,7 @@ TEST_F(KeyboardE2E, APasteIntoTheMainMenuPressesNothing) {
 
 TEST_F(KeyboardE2E, APasteIntoTheFormIsTextAndNeverAcceptsIt) {
     tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal(110, 30));
-    focus_core_pattern(s);
-    s.send_keys({"s"});
-    ASSERT_TRUE(s.wait_for_text("Current value"));
+    open_form(s);
     s.paste(hostile_line);
     // The newline is dropped, the rest joins the field; the form stays open.
     ASSERT_TRUE(s.wait_for_text("pattern=|/tmp/x")) << s.screen();
@@ -111,9 +116,7 @@ TEST_F(KeyboardE2E, UnknownSequencesAreIgnoredAndHomeActsInTheMenu) {
 
 TEST_F(KeyboardE2E, UnknownSequencesKeepTheFormAndItsText) {
     tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal(110, 30));
-    focus_core_pattern(s);
-    s.send_keys({"s"});
-    ASSERT_TRUE(s.wait_for_text("Current value"));
+    open_form(s);
     s.type("X");
     for (const std::string &sequence : unknown_sequences)
         s.type(sequence);
@@ -129,9 +132,7 @@ TEST_F(KeyboardE2E, UnknownSequencesKeepTheFormAndItsText) {
 // the stall is a blank, not Enter, and nothing is written.
 TEST_F(KeyboardE2E, APasteThatStallsStaysAPaste) {
     tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal(110, 30));
-    focus_core_pattern(s);
-    s.send_keys({"s"});
-    ASSERT_TRUE(s.wait_for_text("Current value"));
+    open_form(s);
     s.type("\x1b[200~XYZ");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     s.type("\r rm\x1b[201~");
@@ -148,9 +149,7 @@ TEST_F(KeyboardE2E, APasteThatStallsStaysAPaste) {
 TEST_F(KeyboardE2E, ALongTypedTextIsWrittenWhole) {
     const std::string ports = "10001,10002,10003,10004,10005,10006,10007,10008,10009";
     tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal(110, 30));
-    focus_core_pattern(s);
-    s.send_keys({"s"});
-    ASSERT_TRUE(s.wait_for_text("Current value"));
+    open_form(s);
     s.send_keys({"C-u"});
     s.type(ports);
     s.send_keys({"Enter"});
