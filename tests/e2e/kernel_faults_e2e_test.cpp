@@ -194,8 +194,7 @@ TEST_F(KernelFaultsE2E, AValueBeyondTheSizeCapIsAReason) {
     ASSERT_TRUE(wait_bottom(s, "kernel.huge"));
     EXPECT_EQ(e2e::line_with(s.screen(), ".huge").find("xxx"), std::string::npos) << s.screen();
     s.send_keys({"p"});
-    ASSERT_TRUE(s.wait_for_text("Cannot get value size via sysctl(): File too large"))
-        << s.screen();
+    ASSERT_TRUE(s.wait_for_text("Cannot get value: File too large")) << s.screen();
     ASSERT_TRUE(close_box(s, "OID:"));
     s.send_keys({"q"});
     EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");

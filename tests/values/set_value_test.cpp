@@ -106,8 +106,8 @@ TEST_F(SetValue, FormShowsTheCurrentValueInItsOneField) {
         // a type that cannot be rendered.
         {"s.wo", "s.wo,\nType: uint8_t, Format: CU, Current value: No RD flag.\n\n", ""},
         {"s.gone",
-         "s.gone,\nType: integer, Format: I, Current value: Cannot get value size via sysctl(): "
-         "No such file or directory.\n\n",
+         "s.gone,\nType: integer, Format: I, Current value: Cannot get value size via "
+         "sysctl().\n\n",
          ""},
         // CTLFLAG_TUN matters only without CTLFLAG_WR; an absent format is empty.
         {"s.tunable", "s.tunable,\nType: integer, Format: I, Current value: 3.\n\n", "3"},
