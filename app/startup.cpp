@@ -96,19 +96,17 @@ bool labels_differ() {
     return true;
 }
 
-// Tells the user how to load the missing module.
+// Tells the user how to make the missing tree readable.
 void show_module_box() {
     boxkit_conf conf;
     boxkit_initconf(&conf);
     conf.title = " Error ";
     conf.esc_enabled = true;
     conf.ok_button_label = "Quit";
+    // The kernel layer says what makes its tree readable: on FreeBSD how to
+    // load the module, on Linux how to mount /proc.
     char *text = nullptr;
-    if (asprintf(&text,
-                 "Make sure that you have loaded the\n%s kernel module, by doing:\n\n"
-                 "     # kldload %s\n\nor adding:\n\n     %s_load=\"YES\"\n\n"
-                 "to your /boot/loader.conf",
-                 module_name, module_name, module_name) < 0)
+    if (kld_missing_text(module_name, &text) != 0)
         die_errno("asprint() text kmod dialog");
     const int result = boxkit_msgbox(&conf, text, 15, 45);
     // Released here rather than left to the end of the process, because the

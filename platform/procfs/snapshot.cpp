@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -410,6 +411,18 @@ oidtree_list *take_snapshot(const char *root, const char *doc_roots, unsigned th
         errno = ENOMEM;
         return nullptr;
     }
+}
+
+int missing_tree_text(const char *root, char **text) {
+    // Fits the box of 15 rows by 45 columns that shows it.
+    return asprintf(text,
+                    "The kernel's parameter tree at\n%s is missing or unreadable.\n\n"
+                    "Make sure that /proc is mounted,\nby doing:\n\n"
+                    "     # mount -t proc proc /proc\n\n"
+                    "and that this user may read it.",
+                    root) < 0
+               ? -1
+               : 0;
 }
 
 int module_loaded(const char *root, const char *name) {

@@ -66,6 +66,11 @@ unsigned snapshot_threads();
 // can read.
 int module_loaded(const char *root, const char *name);
 
+// The text of the box start-up shows when module_loaded is 0: the tree at
+// `root` is missing or cannot be read, and how /proc is mounted. 0 with a
+// text allocated with malloc() in *text; -1 with errno set.
+int missing_tree_text(const char *root, char **text);
+
 // The node that `oid` names in the current snapshot, with the snapshot's
 // root (its path, and a descriptor of the directory read); null node (errno
 // ENOENT) when there is none.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -351,6 +352,14 @@ TEST(ProcfsSnapshot, ModuleIsLoadedWhenTheRootCanBeRead) {
     EXPECT_EQ(module_loaded(t.root().c_str(), nullptr), 0);
     EXPECT_EQ(module_loaded(t.path("missing").c_str(), "oidprobe"), 0);
     EXPECT_EQ(module_loaded(t.path("plain").c_str(), "oidprobe"), 0);
+
+    // When it is not, the box names the root and how /proc is mounted.
+    char *text = nullptr;
+    ASSERT_EQ(mibscope::procfs::missing_tree_text("/proc/sys", &text), 0);
+    EXPECT_STREQ(text, "The kernel's parameter tree at\n/proc/sys is missing or unreadable.\n\n"
+                       "Make sure that /proc is mounted,\nby doing:\n\n"
+                       "     # mount -t proc proc /proc\n\nand that this user may read it.");
+    std::free(text);
 }
 
 } // namespace

@@ -657,4 +657,8 @@ int kld_isloaded(const char *name) {
     return fake_kernel::kernel().module_loaded && name && std::strcmp(name, "oidprobe") == 0;
 }
 
+int kld_missing_text(const char *name, char **text) {
+    return asprintf(text, kld_load_text_format, name, name, name) < 0 ? -1 : 0;
+}
+
 } // namespace mibscope

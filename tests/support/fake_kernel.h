@@ -1,6 +1,7 @@
 // An in-memory kernel for tests. Linked in place of platform/procfs, it
 // implements oidtree_mib, oidtree_freemib, oidtree_hashandler,
-// mibscope::sysctl and mibscope::kld_isloaded over a MIB built from a fixture
+// mibscope::sysctl, mibscope::kld_isloaded and mibscope::kld_missing_text (FreeBSD's
+// text) over a MIB built from a fixture
 // description, records every write, and injects faults on request.
 //
 // Fixture description: one node per line; blank lines and lines starting with
