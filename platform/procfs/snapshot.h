@@ -8,8 +8,9 @@
 //    running user may read it; it always has a children list (empty when
 //    the directory cannot be read);
 //  - a regular file is a parameter: CTLTYPE_STRING, format "A", CTLFLAG_RD /
-//    CTLFLAG_WR when the running user may read / write it (access_flags.h);
-//    no children;
+//    CTLFLAG_WR when the running user may read / write it (access_flags.h:
+//    in a user namespace too, and never WR on a read-only mount); no
+//    children;
 //  - anything else (symbolic links, FIFOs, sockets, devices) is not listed:
 //    the layer never resolves a path below the root through a link (not even
 //    one put in place of a directory after the snapshot: open_beneath.h),

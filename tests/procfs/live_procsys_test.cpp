@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -157,6 +160,60 @@ TEST_F(LiveProcSys, StableValuesMatchSysctlN) {
         const read_result r = read_value(oid_of(*node));
         ASSERT_EQ(r.error, 0);
         EXPECT_EQ(r.value, expected + '\0');
+    }
+}
+
+// Inside a user namespace of its own (unshare -U -r), as the running user and
+// as nobody: every parameter's RD and WR flags say what the kernel's own
+// check lets this user open it for. Files are only opened, never read or
+// written.
+TEST(LiveProcSysFlags, FlagsMatchWhatTheKernelLetsAUserNamespaceOpen) {
+    if (!procsys_present())
+        GTEST_SKIP() << "no /proc/sys on this machine";
+    struct passwd *nobody = getpwnam("nobody");
+    const struct {
+        const char *who;
+        bool become_nobody;
+    } cases[] = {{"the running user", false}, {"nobody", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        if (c.become_nobody && (geteuid() != 0 || nobody == nullptr))
+            continue; // only root can become nobody
+        const std::string seen = in_child([&]() -> std::string {
+            if (c.become_nobody && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                                    setuid(nobody->pw_uid) != 0))
+                return "cannot become nobody";
+            if (const std::string why = enter_user_namespace(); !why.empty())
+                return "skip: " + why;
+            held_snapshot snap(mibscope::procfs::take_snapshot("/proc/sys", 1u));
+            if (snap.list == nullptr)
+                return "no snapshot";
+            std::size_t checked = 0;
+            std::string wrong;
+            for (const oidtree_object *n : all_nodes(snap.list)) {
+                if (n->type == mibscope::CTLTYPE_NODE)
+                    continue;
+                const std::string path = "/proc/sys/" + mibscope::procfs::relative_path(*n);
+                bool may[2];
+                const int modes[2] = {O_RDONLY, O_WRONLY};
+                for (int m = 0; m < 2; ++m) {
+                    const int fd = open(path.c_str(), modes[m] | O_NONBLOCK | O_CLOEXEC);
+                    may[m] = fd >= 0;
+                    if (fd >= 0)
+                        close(fd);
+                }
+                const bool rd = (n->flags & mibscope::CTLFLAG_RD) != 0;
+                const bool wr = (n->flags & mibscope::CTLFLAG_WR) != 0;
+                ++checked;
+                if ((rd != may[0] || wr != may[1]) && wrong.size() < 2000)
+                    wrong += std::string(n->name) + (rd ? " RD" : "") + (wr ? " WR" : "") +
+                             ", opens:" + (may[0] ? " read" : "") + (may[1] ? " write" : "") + "\n";
+            }
+            return checked == 0 ? "no parameter" : wrong;
+        });
+        if (seen.rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << seen.substr(6);
+        EXPECT_EQ(seen, "");
     }
 }
 
