@@ -161,6 +161,29 @@ TEST_F(KernelFaultsE2E, PartialAndEmptyWritesOnTheRealKernelInANetworkNamespace)
     EXPECT_EQ(read_file(path), host);
 }
 
+// With -V, the row of a value just written shows the value now, on the real
+// kernel in a UTS namespace of its own (kernel.domainname is private to it).
+TEST_F(KernelFaultsE2E, AWrittenRowShowsItsNewValueOnTheRealKernel) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to write kernel.domainname";
+    if (std::system("unshare --uts true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no UTS namespace of its own here";
+    const std::string host = read_file("/proc/sys/kernel/domainname");
+    tmux_session s(checked({"unshare", "--uts", E2E_REAL_PROGRAM, "-V"}), terminal(120, 40));
+    ASSERT_TRUE(s.wait_for_text("+ kernel", std::chrono::seconds(10)));
+    ASSERT_TRUE(e2e::move_down_to(s, "kernel", 60)) << s.screen();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("- kernel"));
+    ASSERT_TRUE(e2e::move_down_to(s, "kernel.domainname", 100)) << s.screen();
+    ASSERT_TRUE(set_text(s, "lab.example", " -> lab.example")) << s.screen();
+    ASSERT_TRUE(close_box(s, " -> lab.example"));
+    EXPECT_NE(e2e::line_with(s.screen(), ".domainname").find("lab.example"), std::string::npos)
+        << s.screen();
+    s.send_keys({"q"});
+    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
+    EXPECT_EQ(read_file("/proc/sys/kernel/domainname"), host);
+}
+
 // The directory "kernel" becomes a link to a directory outside the tree after
 // the snapshot: nothing there is read or written.
 TEST_F(KernelFaultsE2E, ADirectoryReplacedByALinkIsNotFollowed) {

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -215,6 +217,37 @@ TEST(LiveProcSysFlags, FlagsMatchWhatTheKernelLetsAUserNamespaceOpen) {
             GTEST_SKIP() << seen.substr(6);
         EXPECT_EQ(seen, "");
     }
+}
+
+// Linux cuts a string at the parameter's own length and still reports the
+// whole write: kernel.domainname, in a UTS namespace of a child's own, keeps
+// 64 of 70 bytes. Only the value read back tells.
+TEST(LiveProcSysValues, TheKernelCutsALongStringAndReportsTheWholeWrite) {
+    if (!procsys_present())
+        GTEST_SKIP() << "no /proc/sys on this machine";
+    const std::string seen = in_child([]() -> std::string {
+        if (geteuid() != 0)
+            if (const std::string why = enter_user_namespace(); !why.empty())
+                return "skip: " + why;
+        if (unshare(CLONE_NEWUTS) != 0)
+            return std::string("skip: no UTS namespace of its own: ") + std::strerror(errno);
+        held_snapshot snap(mibscope::procfs::take_snapshot("/proc/sys", 1u));
+        const oidtree_object *node = nullptr;
+        for (const oidtree_object *n : all_nodes(snap.list))
+            if (std::strcmp(n->name, "kernel.domainname") == 0)
+                node = n;
+        if (node == nullptr)
+            return "skip: no kernel.domainname";
+        const std::string typed(70, 'd');
+        const int written = mibscope::sysctl(node->oid, static_cast<unsigned>(node->level), nullptr,
+                                             nullptr, typed.c_str(), typed.size() + 1);
+        const read_result now = read_value(oid_of(*node));
+        return "write=" + std::to_string(written) + " read=" + std::to_string(now.error) +
+               " length=" + std::to_string(now.value.size());
+    });
+    if (seen.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << seen.substr(6);
+    EXPECT_EQ(seen, "write=0 read=0 length=65"); // 64 bytes and the NUL
 }
 
 } // namespace

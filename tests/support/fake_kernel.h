@@ -83,6 +83,11 @@ void report_size(const std::string &name, size_t size);
 // refuses the rest. It is recorded as refused.
 void take_part(const std::string &name, size_t bytes);
 
+// Every accepted write of the string node `name` stores at most `bytes`
+// bytes of the text and reports success all the same, as Linux does with a
+// string longer than the parameter's own buffer (kernel.domainname keeps 64).
+void keep_at_most(const std::string &name, size_t bytes);
+
 // The current raw value of a node (after writes); empty when it has none.
 std::vector<unsigned char> value_of(const std::string &name);
 // Sets the raw value of a node.
