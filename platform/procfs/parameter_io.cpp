@@ -39,10 +39,11 @@ struct kept_value {
 constexpr std::size_t nominal_size = 1;
 
 // Whether a failed open or read of a parameter's file means that the node
-// no longer names a parameter file (removed, replaced by a directory, a link
-// or a special file), which is the probe's own failure.
+// no longer names a parameter file (removed, replaced by a directory or a
+// special file), which is the probe's own failure. A link on the way (ELOOP)
+// is a reason the read gives: nothing is opened through it.
 bool parameter_gone(int err) {
-    return err == ENOENT || err == ENOTDIR || err == EISDIR || err == ELOOP;
+    return err == ENOENT || err == ENOTDIR || err == EISDIR;
 }
 kept_value kept;
 

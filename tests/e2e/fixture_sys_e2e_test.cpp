@@ -93,14 +93,6 @@ TEST_F(FixtureSysE2E, BrowseAndWriteAValue) {
     EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
 }
 
-TEST_F(FixtureSysE2E, MissingRootShowsTheModuleBox) {
-    fs::remove_all(root);
-    tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal());
-    ASSERT_TRUE(s.wait_for_text("kldload oidprobe"));
-    s.send_keys({"Enter"});
-    EXPECT_EQ(ending(s), "tty=restored\nrc=1\n");
-}
-
 // Without its tree the program says what is true of this kernel: the tree is
 // missing or unreadable and /proc is mounted so; nothing of FreeBSD's module.
 TEST_F(FixtureSysE2E, AMissingTreeTellsHowToMountProc) {

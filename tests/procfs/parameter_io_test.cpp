@@ -334,14 +334,6 @@ TEST(ProcfsValues, FailuresReportTheirErrno) {
              t.remove("file");
              ASSERT_EQ(symlink(t.path("dir/x").c_str(), t.path("file").c_str()), 0);
          }},
-        {"probe a file now a link",
-         {2},
-         op::probe,
-         ELOOP,
-         [](const fixture_tree &t) {
-             t.remove("file");
-             ASSERT_EQ(symlink(t.path("dir/x").c_str(), t.path("file").c_str()), 0);
-         }},
         {"probe a file now a FIFO",
          {2},
          op::probe,
