@@ -32,6 +32,16 @@ fs::path build_fixture() {
     });
 }
 
+// The fixture tree lies below /tmp: it goes when the tests end.
+class fixture_sys_cleanup : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(fs::path(E2E_FIXTURE_SYS).parent_path(), ec);
+    }
+};
+const auto *const cleanup = ::testing::AddGlobalTestEnvironment(new fixture_sys_cleanup);
+
 class FixtureSysE2E : public ::testing::Test {
   protected:
     void SetUp() override {

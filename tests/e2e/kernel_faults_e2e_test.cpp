@@ -258,13 +258,27 @@ TEST_F(KernelFaultsE2E, AnOrdinaryUserSeesItsOwnFlags) {
         GTEST_SKIP() << "needs root to run the program as nobody";
     if (std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true") != 0)
         GTEST_SKIP() << "setpriv cannot run a command as nobody here";
-    fresh_fixture_sys({{"kernel/a_secret", "s\n", 0600},
-                       {"kernel/b_open", "o\n", 0644},
-                       {"kernel/c_shared", "c\n", 0666}});
-    fs::permissions(E2E_FIXTURE_SYS, fs::perms::others_read | fs::perms::others_exec,
-                    fs::perm_options::add);
+    const fs::path root = fresh_fixture_sys({{"kernel/a_secret", "s\n", 0600},
+                                             {"kernel/b_open", "o\n", 0644},
+                                             {"kernel/c_shared", "c\n", 0666}});
+    for (const fs::path &dir : {root, root / "kernel"})
+        fs::permissions(dir, fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+    // nobody runs a copy of the program in a directory it can enter: the
+    // build tree may be in one it cannot (a clone in root's 0700 home). The
+    // fixture tree lies below /tmp already.
+    temp_dir reachable("mibscope-nobody", "/tmp");
+    fs::permissions(reachable.path(), fs::perms(0755));
+    const fs::path program = fs::path(reachable.path()) / "mibscope_on_fixture_sys";
+    fs::copy_file(E2E_FIXTURE_PROGRAM, program);
+    fs::permissions(program, fs::perms(0755));
+    if (std::system(("setpriv --reuid=nobody --regid=nogroup --clear-groups test -x " +
+                     program.string() + " -a -r " + root.string() + "/kernel/b_open")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "nobody cannot reach " << program << " and " << root
+                     << " (a /tmp it cannot enter?)";
     tmux_session s(checked({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                            E2E_FIXTURE_PROGRAM}),
+                            program.string()}),
                    terminal(100, 40));
     ASSERT_TRUE(s.wait_for_text("+ kernel"));
     s.send_keys({"Enter"});

@@ -303,34 +303,20 @@ TEST(ProcfsSnapshot, AnOrdinaryUserSeesItsOwnFlags) {
     t.file("c_world_writable", "2\n", 0666);
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
-
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
+    const std::string seen = in_child([&]() -> std::string {
         if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-            _exit(2);
-        std::string seen;
+            return "cannot become nobody";
+        // $TMPDIR may be a directory nobody cannot enter.
+        if (access(t.root().c_str(), X_OK) != 0)
+            return "skip: nobody cannot reach " + t.root();
+        std::string flags;
         held_snapshot snap(take_snapshot(t.root().c_str()));
         for (const oidtree_object *n : all_nodes(snap.list))
-            seen += std::string(n->name) + "=" + std::to_string(n->flags >> 30) + " ";
-        seen += "read=" + std::to_string(read_value({1}).error);
-        if (write(report[1], seen.data(), seen.size()) < 0)
-            _exit(3);
-        _exit(0);
-    }
-    close(report[1]);
-    std::string seen;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(report[0], buffer, sizeof buffer)) > 0)
-        seen.append(buffer, static_cast<size_t>(n));
-    close(report[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            flags += std::string(n->name) + "=" + std::to_string(n->flags >> 30) + " ";
+        return flags + "read=" + std::to_string(read_value({1}).error);
+    });
+    if (seen.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << seen.substr(6);
     // RD is 2, WR 1, both 3.
     EXPECT_EQ(seen,
               "a_root_only=0 b_world_readable=2 c_world_writable=3 read=" + std::to_string(EACCES));
