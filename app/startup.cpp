@@ -139,10 +139,15 @@ void print_usage(bool long_form) {
 int mibscope_main(int argc, char **argv) {
     std::setlocale(LC_ALL, "");
 
+    // The entry point may run more than once in a process: an error of an
+    // earlier run's output is not this run's.
+    std::clearerr(stdout);
     const parse_result parsed = read_options(argc, argv);
     if (parsed != parse_result::run) {
-        std::fflush(stdout);
-        return parsed == parse_result::exit_ok ? 0 : 1;
+        // A usage or version text that could not be written (standard
+        // output on a full disk, a closed pipe) is a failure.
+        const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+        return parsed == parse_result::exit_ok && written ? 0 : 1;
     }
     if (!labels_differ()) {
         std::fflush(stdout);
