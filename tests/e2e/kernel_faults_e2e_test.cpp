@@ -162,7 +162,8 @@ TEST_F(KernelFaultsE2E, PartialAndEmptyWritesOnTheRealKernelInANetworkNamespace)
 }
 
 // With -V, the row of a value just written shows the value now, on the real
-// kernel in a UTS namespace of its own (kernel.domainname is private to it).
+// kernel in a UTS namespace of its own (kernel.domainname is private to it);
+// a name longer than the kernel keeps is reported as set in part.
 TEST_F(KernelFaultsE2E, AWrittenRowShowsItsNewValueOnTheRealKernel) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to write kernel.domainname";
@@ -179,6 +180,15 @@ TEST_F(KernelFaultsE2E, AWrittenRowShowsItsNewValueOnTheRealKernel) {
     ASSERT_TRUE(close_box(s, " -> lab.example"));
     EXPECT_NE(e2e::line_with(s.screen(), ".domainname").find("lab.example"), std::string::npos)
         << s.screen();
+    // Linux keeps 64 bytes of a longer name and reports the whole write: the
+    // value read back tells.
+    const std::string typed = std::string(60, 'd') + "0123456789";
+    ASSERT_TRUE(set_text(s, typed, "Value set only in part")) << s.screen();
+    const std::vector<std::string> box = box_with(s.screen(), "Value set only in part").text;
+    ASSERT_FALSE(box.empty()) << s.screen();
+    EXPECT_EQ(box.front(), "Value set only in part: the kernel kept only 64 of the 70 bytes.")
+        << s.screen();
+    ASSERT_TRUE(close_box(s, "Value set only in part"));
     s.send_keys({"q"});
     EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
     EXPECT_EQ(read_file("/proc/sys/kernel/domainname"), host);
