@@ -25,11 +25,11 @@ namespace mibscope {
 
 // One row. Every text is drawn literally.
 struct parameter_list_row {
-    oidtree_object *node; // never null
-    std::string column;   // the second column: a value, or the caller's text
-    std::string prefix;   // drawn before the name (a mark); empty for none
-    std::string name;     // empty: the node's full name
-    std::string bottom;   // the bottom line while the row has focus; empty: the full name
+    oidtree_object *node = nullptr; // never null in a list
+    std::string column{};           // the second column: a value, or the caller's text
+    std::string prefix{};           // drawn before the name (a mark); empty for none
+    std::string name{};             // empty: the node's full name
+    std::string bottom{};           // the bottom line while the row has focus; empty: the full name
 };
 
 // What a caller's key (see parameter_list::on_key) asks the list to do next.
