@@ -307,18 +307,22 @@ int cmd_keys(int argc, char **argv) {
     if (argc < 2)
         usage();
     const std::string scenario = argv[0];
-    const int presses = std::atoi(argv[1]);
+    int presses = std::atoi(argv[1]);
     const std::vector<std::string> program = program_of(argc - 2, argv + 2);
 
-    std::vector<std::string> setup; // untimed keys before the cycle
+    // Untimed keys before the cycle, and after it back to the first menu
+    // (the cycles of these scenarios are always run whole).
+    std::vector<std::string> setup, teardown;
     std::vector<std::string> cycle;
     if (scenario == "filter") {
         setup = {key_filter, "w", "."};
         cycle = {"\r", key_back, key_filter};
+        teardown = {"\r", key_back};
     } else if (scenario == "filterdown") {
         setup = {key_filter, "p", "a", "r", "a", "m", "\r"};
         cycle.assign(40, key_down);
         cycle.insert(cycle.end(), 40, key_up);
+        teardown = {key_back};
     } else if (scenario == "down") {
         cycle.assign(40, key_down);
         cycle.insert(cycle.end(), 40, key_up);
@@ -338,11 +342,17 @@ int cmd_keys(int argc, char **argv) {
         std::fprintf(stderr, "peer_bench: %s showed no menu\n", program[0].c_str());
         return 1;
     }
-    for (const std::string &key : setup) {
-        if (!s.press(key, frame_limit_ms).ok) {
-            std::fprintf(stderr, "peer_bench: no redraw after a setup key\n");
-            return 1;
-        }
+    auto untimed = [&](const std::vector<std::string> &keys) {
+        for (const std::string &key : keys)
+            if (!s.press(key, frame_limit_ms).ok)
+                return false;
+        return true;
+    };
+    if (!teardown.empty())
+        presses = static_cast<int>((presses + cycle.size() - 1) / cycle.size() * cycle.size());
+    if (!untimed(setup)) {
+        std::fprintf(stderr, "peer_bench: no redraw after a setup key\n");
+        return 1;
     }
     // Odd and even places of the cycle separately: for navigate they are the
     // expansions and the collapses. The first place on its own too.
@@ -361,7 +371,7 @@ int cmd_keys(int argc, char **argv) {
             first.push_back(f.us);
         bytes[at % 2] = std::max(bytes[at % 2], f.bytes);
     }
-    if (s.finish(key_quit, 5000) != 0) {
+    if (!untimed(teardown) || s.finish(key_quit, 5000) != 0) {
         std::fprintf(stderr, "peer_bench: %s did not quit cleanly\n", program[0].c_str());
         return 1;
     }
