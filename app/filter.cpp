@@ -2,13 +2,12 @@
 // list with values.
 #include "app/filter.h"
 
-#include <cstdlib>
-
 #include "app/die.h"
 #include "app/name_pattern.h"
 #include "app/parameter_list.h"
 #include "app/search.h"
 #include "platform/boxkit.h"
+#include "values/kernel_text.h"
 
 namespace mibscope {
 namespace {
@@ -26,7 +25,7 @@ struct filter_request {
 };
 
 // Asks for the pattern; false when the form was left with ESC.
-bool ask_pattern(const std::string &last_text, filter_request &request) {
+bool ask_filter(const std::string &last_text, filter_request &request) {
     boxkit_conf conf;
     boxkit_initconf(&conf);
     conf.title = form_title;
@@ -36,34 +35,12 @@ bool ask_pattern(const std::string &last_text, filter_request &request) {
     conf.hide_cancel_button = true; // ESC cancels
     conf.right_button1_label = "Descriptions";
 
-    boxkit_formitem field{};
-    field.label = "";
-    field.initial_text = last_text.c_str();
-    field.field_width = field_width;
-    field.flags = BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND;
-
-    const int code = boxkit_form(&conf, form_text, 0, 0, 0, 1, &field, nullptr);
-    if (code == BOXKIT_ERROR) {
-        std::free(field.value);
-        die_boxkit();
-    }
-    const bool accepted = (code == BOXKIT_OK || code == BOXKIT_RIGHT1) && field.value != nullptr;
-    if (accepted)
-        request = {field.value, code == BOXKIT_RIGHT1};
-    std::free(field.value);
-    return accepted;
-}
-
-// `text` for a markup text: each backslash as \Z\ so that none starts markup.
-std::string literal(const std::string &text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\\')
-            out += "\\Z\\";
-        else
-            out += c;
-    }
-    return out;
+    std::string value;
+    const int code = ask_pattern(conf, form_text, last_text, value);
+    if (code != BOXKIT_OK && code != BOXKIT_RIGHT1)
+        return false;
+    request = {value, code == BOXKIT_RIGHT1};
+    return true;
 }
 
 void show_none(const filter_request &request) {
@@ -82,7 +59,7 @@ void show_none(const filter_request &request) {
 
 bool filter_parameters(main_window &w, filter_state &state) {
     filter_request request;
-    if (!ask_pattern(state.last_text, request) || request.text.empty())
+    if (!ask_filter(state.last_text, request) || request.text.empty())
         return false;
     state.last_text = request.text;
     const std::vector<oidtree_object *> matches =
@@ -97,7 +74,7 @@ bool filter_parameters(main_window &w, filter_state &state) {
     const std::string text =
         std::to_string(matches.size()) + (matches.size() == 1 ? " parameter" : " parameters") +
         (request.in_descriptions ? " by name or description: \\Zb" : " by name: \\Zb") +
-        literal(request.text) + "\\Zn";
+        markup_literal(request.text) + "\\Zn";
     list.text = text.c_str();
     list.rows.reserve(matches.size());
     for (oidtree_object *node : matches)

@@ -107,23 +107,11 @@ bool ask_text(const std::string &last_text, std::string &text) {
     boxkit_initconf(&conf);
     conf.title = form_title;
     conf.esc_enabled = true;
-
-    boxkit_formitem field{};
-    field.label = "";
-    field.initial_text = last_text.c_str();
-    field.field_width = field_width;
-    field.flags = BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND;
-
-    const int code = boxkit_form(&conf, form_text, 0, 0, 0, 1, &field, nullptr);
-    if (code == BOXKIT_ERROR) {
-        std::free(field.value);
-        die_boxkit();
-    }
-    const bool accepted = code == BOXKIT_OK && field.value != nullptr;
-    if (accepted)
-        text = field.value;
-    std::free(field.value);
-    return accepted;
+    std::string value;
+    if (ask_pattern(conf, form_text, last_text, value) != BOXKIT_OK)
+        return false;
+    text = value;
+    return true;
 }
 
 void show_no_match(const std::string &text) {
@@ -155,6 +143,24 @@ bool search_by_name(main_window &w, std::string &last_text) {
         return true;
     show_no_match(text);
     return false;
+}
+
+int ask_pattern(const boxkit_conf &conf, const char *text, const std::string &initial,
+                std::string &value) {
+    boxkit_formitem field{};
+    field.label = "";
+    field.initial_text = initial.c_str();
+    field.field_width = field_width;
+    field.flags = BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND;
+
+    const int code = boxkit_form(&conf, text, 0, 0, 0, 1, &field, nullptr);
+    if (code == BOXKIT_ERROR) {
+        std::free(field.value);
+        die_boxkit();
+    }
+    value = field.value != nullptr ? field.value : "";
+    std::free(field.value);
+    return code;
 }
 
 bool focus_node(main_window &w, const oidtree_object *node) {

@@ -23,6 +23,13 @@ bool find_by_name(main_window &w, const std::string &text);
 // An empty text, Cancel or ESC change nothing.
 bool search_by_name(main_window &w, std::string &last_text);
 
+// The one-field form in which Find and the filter ask for a pattern, with the
+// caller's settings and text, starting with `initial`. Returns the code that
+// closed it, with `value` set to the field's text; ends the program through
+// die() when the dialog library fails.
+int ask_pattern(const boxkit_conf &conf, const char *text, const std::string &initial,
+                std::string &value);
+
 // Expands every collapsed ancestor of `node` as Navigate does and focuses its
 // row. False, with rows and focus unchanged, when `node` is not in the tree.
 bool focus_node(main_window &w, const oidtree_object *node);
