@@ -47,7 +47,7 @@ constexpr const char *help_text =
     "More keys:\n"
     " \\Zb/\\Zn or \\ZbF3\\Zn: Find the next parameter whose name matches a pattern.\n"
     " \\Zb\\Z\\\\Zn or \\ZbF4\\Zn: Filter: list every parameter that matches a pattern, with its "
-    "value.\n"
+    "value; [Descriptions] looks in descriptions too.\n"
     " \\Zb?\\Zn: This help, as F1.\n"
     " Patterns: a part of the name, in any case, '.' also matching '/'; with * or ? a glob "
     "over the whole name (net.ipv4.conf.*.rp_filter).\n"
