@@ -7,7 +7,7 @@
 //   parameter_list list;
 //   list.title = " Filter ";
 //   for (oidtree_object *node : matches)
-//       list.rows.push_back({.node = node, .column = value_of(node)});
+//       list.rows.push_back({.node = node, .column = value_column(node)});
 //   oidtree_object *chosen = run_parameter_list(list);
 //   if (chosen != nullptr)
 //       focus_node(w, chosen); // app/search.h
