@@ -2,6 +2,8 @@
 // list with values.
 #include "app/filter.h"
 
+#include <unordered_set>
+
 #include "app/die.h"
 #include "app/name_pattern.h"
 #include "app/parameter_list.h"
@@ -55,6 +57,22 @@ void show_none(const filter_request &request) {
         die_boxkit();
 }
 
+// Builds anew the shown rows of `changed`'s nodes, as if they had just
+// entered the list, so that a value set from the filter's list shows in the
+// tree too. The prefix stays: an expanded row keeps its label.
+void refresh_rows(main_window &w, const std::unordered_set<const oidtree_object *> &changed) {
+    if (changed.empty())
+        return;
+    for (int32_t i = 0; i < w.row_count; ++i) {
+        if (changed.count(w.row_nodes[i]) == 0)
+            continue;
+        const char *prefix = w.rows[i].prefix;
+        release_previews(w.rows, i, i + 1);
+        fill_row(w.row_nodes[i], &w.rows[i]);
+        w.rows[i].prefix = prefix;
+    }
+}
+
 } // namespace
 
 bool filter_parameters(main_window &w, filter_state &state) {
@@ -79,9 +97,14 @@ bool filter_parameters(main_window &w, filter_state &state) {
     list.rows.reserve(matches.size());
     for (oidtree_object *node : matches)
         list.rows.push_back({.node = node, .column = value_column(node)});
-    list.after_set_value = [](parameter_list_row &row) { row.column = value_column(row.node); };
+    std::unordered_set<const oidtree_object *> changed; // offered Set Value
+    list.after_set_value = [&changed](parameter_list_row &row) {
+        row.column = value_column(row.node);
+        changed.insert(row.node);
+    };
 
     const oidtree_object *chosen = run_parameter_list(list);
+    refresh_rows(w, changed);
     return chosen != nullptr && focus_node(w, chosen);
 }
 

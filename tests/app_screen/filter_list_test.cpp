@@ -118,6 +118,8 @@ TEST_F(FilterList, NoMatchIsToldInABoxAndDescriptionsAreSearchedOnTheirButton) {
 }
 
 TEST_F(FilterList, PropertiesAndSetValueWorkOnTheRowsAndTheListStaysOpen) {
+    term::type("/*.all.rp_filter\r"); // the row is shown, with its value, before the list opens
+    term::then([] { EXPECT_TRUE(shows(".rp_filter   2")) << term::text(); });
     term::type("\\rp_filter\r");
     term::press(down);
     term::type("P");
@@ -134,8 +136,11 @@ TEST_F(FilterList, PropertiesAndSetValueWorkOnTheRowsAndTheListStaysOpen) {
         EXPECT_TRUE(shows("net.ipv4.conf.all.rp_filter    0")) << term::text();
         EXPECT_EQ(bottom_line(), " net.ipv4.conf.all.rp_filter");
     });
-    term::type("\x1b\x1b");
-    EXPECT_EQ(program_screen::run({}), 0);
+    // Back in the tree, a row shown before the list shows the new value too.
+    term::type("\x1b");
+    term::then([] { EXPECT_TRUE(shows(".rp_filter   0")) << term::text(); });
+    term::type("\x1b");
+    EXPECT_EQ(program_screen::run({"-V"}), 0);
     ASSERT_EQ(fake_kernel::writes().size(), 1u);
     EXPECT_TRUE(fake_kernel::writes()[0].accepted);
 }
