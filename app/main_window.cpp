@@ -18,8 +18,8 @@ namespace {
 constexpr const char *menu_title = " MibScope " MIBSCOPE_VERSION;
 constexpr const char *menu_text = "\\ZbF1\\Zn for help. \\ZbESC\\Zn or \\ZbQ\\Zn for quit.";
 constexpr unsigned menu_list_height = 30;
-// '/' (and F3) close the menu to find a parameter by name, '\\' (and F4) to
-// filter the whole tree.
+// '/' (and F3) close the menu to find a parameter by name, a backslash (and
+// F4) to filter the whole tree.
 constexpr const char *search_keys = "/\\";
 constexpr uint32_t search_function_keys = boxkit_function_key_bit(3) | boxkit_function_key_bit(4);
 
