@@ -187,7 +187,7 @@ TEST_F(MainWindow, FirstMenuSettingsAndRows) {
                         "in MibScope.\n\nKeys:\n \\ZbUp / Down\\Zn: Navigate through and select "
                         "nodes.\n"),
               std::string::npos);
-    // The keys the program adds come after the specified text, under a heading of their own.
+    // The keys the program adds come after the text above, under a heading of their own.
     const std::string added_heading = "\n \\Zb[Set Value]\\Zn: Open a form to assign a new value "
                                       "to the selected node.\n \\Zb[Quit]\\Zn: Exit the "
                                       "application.\n\nMore keys:\n";
