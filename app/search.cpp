@@ -151,7 +151,8 @@ int ask_pattern(const boxkit_conf &conf, const char *text, const std::string &in
     field.label = "";
     field.initial_text = initial.c_str();
     field.field_width = field_width;
-    field.flags = BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND;
+    // The last text is selected: typing replaces it, Enter repeats it.
+    field.flags = BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND | BOXKIT_FIELD_SELECTED;
 
     const int code = boxkit_form(&conf, text, 0, 0, 0, 1, &field, nullptr);
     if (code == BOXKIT_ERROR) {

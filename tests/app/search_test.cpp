@@ -190,7 +190,8 @@ TEST_F(Search, SlashOpensTheFindFormAndTheMenuReopensOnTheMatch) {
     EXPECT_EQ(forms[0].text, "Part of a parameter name, or a pattern with * and ?:");
     ASSERT_EQ(forms[0].form_items.size(), 1u);
     EXPECT_EQ(forms[0].form_items[0].initial_text, "");
-    EXPECT_EQ(forms[1].form_items[0].initial_text, "c.d"); // the last search text
+    EXPECT_EQ(forms[1].form_items[0].initial_text, "c.d");               // the last search text
+    EXPECT_NE(forms[1].form_items[0].flags & BOXKIT_FIELD_SELECTED, 0u); // typing replaces it
     EXPECT_TRUE(dd::calls_of(dd::kind::msgbox).empty());
 }
 

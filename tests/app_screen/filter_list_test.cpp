@@ -110,9 +110,8 @@ TEST_F(FilterList, NoMatchIsToldInABoxAndDescriptionsAreSearchedOnTheirButton) {
         EXPECT_TRUE(shows("1 parameter by name or description: aggressive")) << term::text();
         EXPECT_TRUE(shows("vm.swappiness  60"));
     });
-    term::type("\x1b\\zzz\t\t\r");
-    term::then(
-        [] { EXPECT_TRUE(shows("No parameter name or description matches \"aggressivezzz\"")); });
+    term::type("\x1b\\zzz\t\t\r"); // the last text is selected: typing replaces it
+    term::then([] { EXPECT_TRUE(shows("No parameter name or description matches \"zzz\"")); });
     term::type("\r\x1b");
     EXPECT_EQ(program_screen::run({}), 0);
 }
@@ -151,8 +150,7 @@ TEST_F(FilterList, FindTakesTheSamePatternsAndQuestionMarkShowsTheHelp) {
     term::then([] { EXPECT_EQ(bottom_line(), " net.ipv4.conf.all.arp_filter"); });
     term::type("/");
     term::then([] { EXPECT_TRUE(shows("rp_filter")); });
-    term::press(backspace, 9);
-    term::type("*.rp_filter\r"); // a glob: the whole name
+    term::type("*.rp_filter\r"); // replaces the last text, selected; a glob: the whole name
     term::then([] { EXPECT_EQ(bottom_line(), " net.ipv4.conf.all.rp_filter"); });
     term::type("?");
     term::then([] {
