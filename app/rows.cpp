@@ -83,6 +83,17 @@ void show_node(main_window &w, int32_t i, oidtree_object *node) {
     w.previews[i] = fill_row(node, &w.rows[i]);
 }
 
+void refresh_preview(main_window &w, int32_t row) {
+    if (!shown_row(w, row) || w.previews[row] == nullptr)
+        return;
+    char *preview = nullptr;
+    if (value_preview(w.row_nodes[row], &preview) != 0)
+        die_errno("alloc memory getting preview value");
+    std::free(w.previews[row]);
+    w.previews[row] = preview;
+    w.rows[row].description = preview;
+}
+
 void fill_first_rows(main_window &w) {
     int32_t i = 0;
     for (oidtree_object *node = w.tree->first; node != nullptr; node = node->next, ++i)

@@ -48,6 +48,11 @@ void show_node(main_window &w, int32_t i, oidtree_object *node);
 // Releases the value previews that rows `from` to `to` - 1 own.
 void release_previews(main_window &w, int32_t from, int32_t to);
 
+// Reads the value preview of a shown row anew when the row shows one (values
+// shown without descriptions), after a write that may have changed it;
+// otherwise does nothing.
+void refresh_preview(main_window &w, int32_t row);
+
 // Fills one row per top-level node; row_count becomes their number, focus 0.
 void fill_first_rows(main_window &w);
 

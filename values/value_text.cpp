@@ -49,10 +49,10 @@ malloced fetch(const oidtree_object *node, size_t *length, std::string *reason) 
     const unsigned level = static_cast<unsigned>(node->level);
     size_t probed = 0;
     if (mibscope::sysctl(node->oid, level, nullptr, &probed, nullptr, 0) != 0) {
-        // The kernel's reason is part of the text: a user is told that the
-        // kernel refused the read, or that the value is beyond the size a
-        // read takes.
-        *reason = with_error("Cannot get value size via sysctl(): ", errno);
+        // The kernel's reason for a value it will not give reaches the user
+        // through the read that follows a probe ("Cannot get value: %s"); a
+        // failed probe means the parameter is gone.
+        *reason = "Cannot get value size via sysctl()";
         return nullptr;
     }
     const bool fits = probed <= (SIZE_MAX - 1) / 2;

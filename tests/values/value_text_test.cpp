@@ -156,7 +156,7 @@ TEST_F(ValueText, ValuesReasonsAndPreviews) {
         {"t.node", "No value, parameter is a NODE", ""},
         {"t", "No value, parameter is a NODE", ""},
         {"t.wo", "No RD flag", ""},
-        {"t.novalue", "Cannot get value size via sysctl(): No such file or directory", ""},
+        {"t.novalue", "Cannot get value size via sysctl()", ""},
         {"t.zero", "Unknown type", "Unknown type"},
         {"t.empty", "", ""},
         {"t.empty_int", "", ""},
@@ -249,9 +249,7 @@ TEST_F(ValueText, AllocationFailures) {
         {"t.array", {"-1", no_buffer, no_text, array}, {"-1", "", "Open [Properties]"}},
         {"t.opaque", {"-1", "Value is OPAQUE"}, {"-1", ""}},
         {"t.wo", {"-1", "No RD flag"}, {"-1", ""}},
-        {"t.novalue",
-         {"-1", "Cannot get value size via sysctl(): No such file or directory"},
-         {"-1", ""}},
+        {"t.novalue", {"-1", "Cannot get value size via sysctl()"}, {"-1", ""}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
