@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "app/config_story.h"
+#include "app/configured_list.h"
+#include "app/copy_setting.h"
 #include "app/die.h"
 #include "app/navigation.h"
 #include "app/options.h"
@@ -17,8 +20,10 @@ namespace {
 constexpr const char *menu_title = " MibScope " MIBSCOPE_VERSION;
 constexpr const char *menu_text = "\\ZbF1\\Zn for help. \\ZbESC\\Zn or \\ZbQ\\Zn for quit.";
 constexpr unsigned menu_list_height = 30;
-// '/' closes the menu to find a parameter by name.
-constexpr const char *search_keys = "/";
+// Keys that close the menu: '/' finds a parameter by name; 'c' opens the
+// Configured list, 'o' the focused parameter's boot configuration story, 'y'
+// copies it as a sysctl.d line.
+constexpr const char *menu_keys = "/coy";
 
 constexpr const char *help_text =
     "MibScope presents a snapshot of the sysctl MIB hierarchy as it exists at application "
@@ -39,7 +44,14 @@ constexpr const char *help_text =
     " \\Zb[Navigate]\\Zn: Expand or collapse the selected subtree.\n"
     " \\Zb[Properties]\\Zn: Open a dialog displaying details of the selected node.\n"
     " \\Zb[Set Value]\\Zn: Open a form to assign a new value to the selected node.\n"
-    " \\Zb[Quit]\\Zn: Exit the application.";
+    " \\Zb[Quit]\\Zn: Exit the application.\n\n"
+    "Keys added by this program:\n"
+    " \\Zb/\\Zn: Find a parameter by name.\n"
+    " \\Zbc\\Zn: List the parameters the boot configuration sets, configured and running "
+    "values side by side.\n"
+    " \\Zbo\\Zn: Show where the selected parameter's boot value comes from.\n"
+    " \\Zby\\Zn: Copy the selected parameter's running value as a sysctl.d line to the "
+    "terminal's clipboard.";
 
 boxkit_conf menu_conf() {
     boxkit_conf conf;
@@ -59,7 +71,7 @@ boxkit_conf menu_conf() {
     conf.hide_ok_button = true;
     conf.hide_cancel_button = true;
     conf.right_button1_label = "Quit";
-    conf.menu_exit_keys = search_keys;
+    conf.menu_exit_keys = menu_keys;
     return conf;
 }
 
@@ -99,6 +111,17 @@ int run_main_window(main_window &w) {
             break;
         case boxkit_key_code('/'):
             search_by_name(w, last_search);
+            break;
+        case boxkit_key_code('c'):
+            show_configured(w);
+            break;
+        case boxkit_key_code('o'):
+            if (focus_on_row(w))
+                show_node_story(w.tree, w.row_nodes[w.focus]);
+            break;
+        case boxkit_key_code('y'):
+            if (focus_on_row(w) && !has_children(w.row_nodes[w.focus]))
+                copy_parameter(w.row_nodes[w.focus]);
             break;
         default:
             // No handler: the next pass redraws the menu unchanged.

@@ -170,7 +170,9 @@ std::vector<config_source> read_sources(const config_roots &roots) {
     std::vector<config_source> sources;
 
     config_source cmdline{"kernel command line", BOOTCONF_APPLIED, "", false, {}};
-    file_read c = read_regular(roots.cmdline);
+    file_read c;
+    if (!roots.cmdline.empty())
+        c = read_regular(roots.cmdline);
     if (!c.error.empty()) {
         cmdline.state = BOOTCONF_UNREADABLE;
         cmdline.note = roots.cmdline + ": " + c.error;

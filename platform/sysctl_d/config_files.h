@@ -18,7 +18,7 @@ inline constexpr std::size_t max_file_size = std::size_t{16} << 20;
 struct config_roots {
     std::vector<std::string> directories; // in precedence order, highest first
     std::string sysctl_conf;              // applied only through a file linking to it
-    std::string cmdline;                  // the kernel command line
+    std::string cmdline;                  // the kernel command line; empty: none
 };
 
 // A source of assignments with its parsed lines.

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/rows.h"
 #include "app/options.h"
+#include "app/rows.h"
 #include "platform/oidtree.h"
 #include "tests/app/program_run.h"
+#include "tests/support/alloc_failure.h"
 #include "tests/support/dialog_double.h"
 #include "tests/support/fake_kernel.h"
-#include "tests/support/alloc_failure.h"
 
 namespace {
 
@@ -187,8 +187,11 @@ TEST_F(MainWindow, FirstMenuSettingsAndRows) {
                         "in MibScope.\n\nKeys:\n \\ZbUp / Down\\Zn: Navigate through and select "
                         "nodes.\n"),
               std::string::npos);
-    EXPECT_TRUE(help.ends_with("\n \\Zb[Set Value]\\Zn: Open a form to assign a new value to the "
-                               "selected node.\n \\Zb[Quit]\\Zn: Exit the application."));
+    // The specified text whole, then the keys the program adds under a heading of their own.
+    EXPECT_NE(help.find("\n \\Zb[Set Value]\\Zn: Open a form to assign a new value to the "
+                        "selected node.\n \\Zb[Quit]\\Zn: Exit the application.\n\n"
+                        "Keys added by this program:\n"),
+              std::string::npos);
 
     ASSERT_EQ(m.menu_items.size(), 2u);
     EXPECT_EQ(m.menu_items[0].prefix, "+");

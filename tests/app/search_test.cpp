@@ -175,7 +175,8 @@ TEST_F(Search, SlashOpensTheFindFormAndTheMenuReopensOnTheMatch) {
 
     const std::vector<dd::call> menus = dd::calls_of(dd::kind::menu);
     ASSERT_EQ(menus.size(), 3u);
-    EXPECT_EQ(menus[0].conf.menu_exit_keys, "/");
+    ASSERT_TRUE(menus[0].conf.menu_exit_keys.has_value());
+    EXPECT_NE(menus[0].conf.menu_exit_keys->find('/'), std::string::npos);
     EXPECT_EQ(menus[1].item_count, 8);
     EXPECT_EQ(menus[1].focus_in, 3);
     EXPECT_EQ(menus[1].menu_items[3].bottom_text, "a.c.d");

@@ -12,9 +12,9 @@
 #include "app/startup.h"
 #include "platform/oidtree.h"
 #include "tests/app/program_run.h"
+#include "tests/support/alloc_failure.h"
 #include "tests/support/dialog_double.h"
 #include "tests/support/fake_kernel.h"
-#include "tests/support/alloc_failure.h"
 
 namespace {
 
