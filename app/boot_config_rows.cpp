@@ -128,15 +128,17 @@ std::vector<config_row> configured_rows(const bootconf &config) {
     for (std::size_t s = 0; s < config.source_count; ++s) {
         const bootconf_source &src = config.sources[s];
         if (src.state == BOOTCONF_UNREADABLE || src.capped)
-            rows.push_back({config_mark::bad_file, nullptr, nullptr, src.path, "", "", src.note});
+            rows.push_back({config_mark::bad_file, nullptr, nullptr, src.path, "", "",
+                            std::string(src.path) + ": " + src.note});
     }
     for (std::size_t i = 0; i < config.line_count; ++i) {
         const bootconf_line &l = config.lines[i];
-        if (l.kind == BOOTCONF_BAD)
-            rows.push_back(
-                {config_mark::bad_line, nullptr, nullptr,
-                 line_origin(config, i) + (l.source == 0 ? " word " + std::to_string(l.line) : ""),
-                 l.text, "", l.problem ? l.problem : ""});
+        if (l.kind != BOOTCONF_BAD)
+            continue;
+        const std::string where =
+            line_origin(config, i) + (l.source == 0 ? " word " + std::to_string(l.line) : "");
+        rows.push_back({config_mark::bad_line, nullptr, nullptr, where, l.text, "",
+                        where + ": " + (l.problem ? l.problem : "")});
     }
     return rows;
 }

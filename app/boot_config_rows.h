@@ -36,7 +36,7 @@ struct config_row {
     std::string configured;      // the value boot sets (or would set)
     std::string running;         // the value now, or why there is none
     std::string origin;          // the winning "file:line" or "kernel command line";
-                                 // for a problem row, the problem
+                                 // for a problem row, where it is and what it is
 };
 
 // `text` with each run of blanks and tabs made one blank and none at either
