@@ -80,7 +80,8 @@ std::string story_text(const bootconf &c, const bootconf_param &p, const std::st
     for (std::size_t i = 0; i < p.reach_count; ++i) {
         const bootconf_reach &r = p.reaches[i];
         const bootconf_line &l = c.lines[r.line];
-        t += "\n" + literal(line_origin(c, r.line).c_str()) + ": " + outcome(c, r);
+        t += '\n';
+        t += literal(line_origin(c, r.line).c_str()) + ": " + outcome(c, r);
         if (l.glob)
             t += " (glob)";
         if (l.ignore_failure)

@@ -93,7 +93,8 @@ void copy_differing(const std::vector<config_row> &rows) {
             fragment += line;
             ++copied;
         } else {
-            skipped += "\n" + visible_name(row.name, true);
+            skipped += '\n';
+            skipped += visible_name(row.name, true);
         }
     }
     if (copied == 0 && skipped.empty()) {
