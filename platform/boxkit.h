@@ -79,6 +79,12 @@ struct boxkit_menuitem {
 // Bits of boxkit_formitem.flags.
 inline constexpr uint32_t BOXKIT_FIELD_CURSOR_AT_END = 8; // cursor starts after the initial text
 inline constexpr uint32_t BOXKIT_FIELD_EXTEND = 16;       // text may scroll beyond field_width
+// The initial text starts selected (drawn highlighted): the first character
+// typed or pasted replaces it whole, Enter accepts it as it is, a movement
+// key ends the selection, Backspace or Delete deletes the whole text.
+inline constexpr uint32_t BOXKIT_FIELD_SELECTED = 32;
+// max_length counts the text's bytes (UTF-8) instead of its characters.
+inline constexpr uint32_t BOXKIT_FIELD_MAX_BYTES = 64;
 
 // One field of a form.
 struct boxkit_formitem {
@@ -89,9 +95,13 @@ struct boxkit_formitem {
     uint32_t field_row;
     uint32_t field_col;
     uint32_t field_width;
-    uint32_t max_length; // characters; an initial text longer than this is kept whole
-                         // (typing then adds nothing until it is shorter); 0: no limit.
-                         // Without BOXKIT_FIELD_EXTEND, field_width limits it too.
+    uint32_t max_length; // characters (bytes with BOXKIT_FIELD_MAX_BYTES); 0: no limit.
+                         // Typing or a paste that would make the text longer is
+                         // refused whole, never cut, and the form says so on its
+                         // bottom border. An initial text longer than this is kept
+                         // whole (typing then adds nothing until it is shorter).
+                         // Without BOXKIT_FIELD_EXTEND, field_width limits the
+                         // characters too.
     char *value;         // out: null, or the field's text, allocated with malloc(); the
                          // caller releases it with free()
     uint32_t flags;

@@ -93,9 +93,11 @@ void set_value(oidtree_object *const *row_nodes, int32_t focus) {
     field.field_row = 0;
     field.field_col = 0;
     field.field_width = 20;
-    field.max_length = 50;
+    // Any text one write can take, counted in bytes as the kernel counts it:
+    // a longer one is refused in the form, never cut.
+    field.max_length = SYSCTL_MAX_WRITE;
     field.value = nullptr;
-    field.flags = BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND;
+    field.flags = BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND | BOXKIT_FIELD_MAX_BYTES;
     field.bottom_text = nullptr;
 
     const int code = boxkit_form(&form_conf, form_text, 0, 0, 0, 1, &field, nullptr);

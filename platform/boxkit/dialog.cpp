@@ -153,8 +153,8 @@ int run_dialog(dialog &d) {
             }
             continue;
         }
-        if (key.pasted) {
-            if (d.paste && d.paste(key.ch))
+        if (key.kind == key_event::paste) {
+            if (d.paste && d.paste(key.text, key.cut))
                 draw_dialog(d);
             continue;
         }

@@ -335,6 +335,8 @@ constexpr colour_look colour_looks[] = {
     {role::field, COLOR_WHITE, COLOR_BLUE, A_NORMAL},
     {role::indicator, COLOR_BLUE, COLOR_WHITE, A_NORMAL},
     {role::bottom_text, COLOR_WHITE, COLOR_BLUE, A_BOLD},
+    {role::field_selected, COLOR_BLUE, COLOR_CYAN, A_NORMAL},
+    {role::note, COLOR_RED, COLOR_WHITE, A_BOLD},
 };
 constexpr bool in_role_order() {
     for (size_t i = 0; i < std::size(colour_looks); ++i)
@@ -343,7 +345,7 @@ constexpr bool in_role_order() {
     return true;
 }
 static_assert(in_role_order(), "colour_looks has one row per role, in the order of the roles");
-static_assert(static_cast<size_t>(role::bottom_text) + 1 == std::size(colour_looks),
+static_assert(static_cast<size_t>(role::note) + 1 == std::size(colour_looks),
               "every role has a colour look");
 
 std::array<look, std::size(colour_looks)> looks;
@@ -384,6 +386,8 @@ void choose_looks() {
     set_look(role::item_active, A_REVERSE, 0);
     set_look(role::field, A_UNDERLINE, 0);
     set_look(role::bottom_text, A_BOLD, 0);
+    set_look(role::field_selected, A_REVERSE, 0);
+    set_look(role::note, A_BOLD, 0);
 }
 
 bool has_cursor_addressing() {

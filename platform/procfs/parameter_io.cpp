@@ -160,7 +160,9 @@ int read_parameter(const procfs::located &at, void *oldp, std::size_t *oldlenp,
 // the kernel refuses leaves a regular file as it was; after a write, a
 // regular file longer than what was written is cut to it (/proc files report
 // size 0 and are never cut). A handler that stores what it parsed and
-// refuses the rest takes fewer bytes than sent: SYSCTL_EPARTIAL.
+// refuses the rest takes fewer bytes than sent: SYSCTL_EPARTIAL. A text
+// longer than SYSCTL_MAX_WRITE is refused whole (E2BIG): the kernel would
+// read only its first page and report the rest as taken.
 int write_parameter(const procfs::located &at, const void *newp, std::size_t newlen) {
     if (at.node->type != CTLTYPE_STRING) {
         errno = EINVAL;
@@ -171,6 +173,10 @@ int write_parameter(const procfs::located &at, const void *newp, std::size_t new
                                    ? static_cast<std::size_t>(static_cast<const char *>(nul) -
                                                               static_cast<const char *>(newp))
                                    : newlen;
+    if (length > SYSCTL_MAX_WRITE) {
+        errno = E2BIG;
+        return -1;
+    }
     std::string line(static_cast<const char *>(newp), length);
     line += '\n';
     struct stat st;

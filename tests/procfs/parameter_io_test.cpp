@@ -151,6 +151,21 @@ TEST(ProcfsValues, WriteSendsTheTextBeforeTheNulAndANewline) {
     }
 }
 
+// Linux reads one page less a byte of a write and, for a numeric parameter,
+// reports the rest as taken: a longer text is refused whole, never cut.
+TEST(ProcfsValues, AWriteLongerThanOneWriteTakesIsRefusedWhole) {
+    fixture_tree t;
+    t.file("v", "old\n");
+    held_snapshot snap(take_snapshot(t.root().c_str()));
+    ASSERT_NE(snap.list, nullptr);
+    std::string text(mibscope::SYSCTL_MAX_WRITE + 1, '7');
+    EXPECT_EQ(sysctl_error({1}, nullptr, nullptr, text.c_str(), text.size() + 1), E2BIG);
+    EXPECT_EQ(t.content("v"), "old\n");
+    text.pop_back();
+    EXPECT_EQ(sysctl_error({1}, nullptr, nullptr, text.c_str(), text.size() + 1), 0);
+    EXPECT_EQ(t.content("v"), text + "\n");
+}
+
 // A regular file's writes are cut short by the file size limit: with a limit
 // of 0 every write fails (EFBIG), with a limit of 3 a write takes 3 bytes.
 TEST(ProcfsValues, AFailedWriteLeavesTheFileAndAShortOneIsReportedAsPartial) {

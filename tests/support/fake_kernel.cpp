@@ -458,6 +458,13 @@ void log_write(const write_record &w) {
     std::fclose(f);
 }
 
+// The length of a new value as SYSCTL_MAX_WRITE counts it: a string's final
+// NUL left out.
+size_t value_length(unsigned type, const unsigned char *p, size_t newlen) {
+    return type == mibscope::CTLTYPE_STRING && newlen > 0 && p[newlen - 1] == 0 ? newlen - 1
+                                                                                : newlen;
+}
+
 int do_write(node_def *n, const int *name, unsigned namelen, const void *newp, size_t newlen) {
     auto &s = kernel();
     int err = count_and_fault(op::write, n);
@@ -471,6 +478,8 @@ int do_write(node_def *n, const int *name, unsigned namelen, const void *newp, s
             err = EPERM;
         else if (n->type == mibscope::CTLTYPE_NODE)
             err = EISDIR;
+        else if (value_length(n->type, p, newlen) > mibscope::SYSCTL_MAX_WRITE)
+            err = E2BIG;
         else if (element_size(n->type) && newlen != (n->value ? n->value->size() : 0))
             err = EINVAL;
     }

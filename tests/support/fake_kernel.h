@@ -36,9 +36,10 @@
 // Escapes in texts: \n \t \\ \| \xHH (any byte, NUL included for values).
 //
 // Writes: refused with EPERM when the node lacks CTLFLAG_WR, with EISDIR for a
-// node of type node, with EINVAL for a numeric value whose new length differs
-// from its current one; a string value takes any length. An accepted write
-// replaces the value.
+// node of type node, with E2BIG for a value longer than SYSCTL_MAX_WRITE (a
+// string's final NUL not counted), with EINVAL for a numeric value whose new
+// length differs from its current one; a string value takes any length up to
+// that. An accepted write replaces the value.
 #pragma once
 
 #include <cstddef>

@@ -137,9 +137,13 @@ TEST_F(SetValue, FormShowsTheCurrentValueInItsOneField) {
         EXPECT_EQ(field.field_row, 0u);
         EXPECT_EQ(field.field_col, 0u);
         EXPECT_EQ(field.field_width, 20u);
-        EXPECT_EQ(field.max_length, 50u);
+        // Any text one write takes, in bytes; the form refuses a longer one
+        // instead of cutting it.
+        EXPECT_EQ(field.max_length, mibscope::SYSCTL_MAX_WRITE);
+        EXPECT_EQ(field.max_length, 4095u);
         EXPECT_TRUE(field.value_was_null);
-        EXPECT_EQ(field.flags, 24u);
+        EXPECT_EQ(field.flags,
+                  BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND | BOXKIT_FIELD_MAX_BYTES);
         EXPECT_EQ(field.bottom_text, std::nullopt);
         // Cancelled: no result box, nothing written.
         EXPECT_TRUE(dialog_double::calls_of(kind::msgbox).empty());
@@ -184,6 +188,18 @@ TEST_F(SetValue, ResultBoxReportsTheChangeOrWhyNot) {
     // The empty text for a string node sets the empty string.
     EXPECT_EQ(set("s.str", ""), "a,b -> ");
     EXPECT_EQ(fake_kernel::value_of("s.str"), bytes{0});
+
+    // A typed text is written whole: the 53 characters that were cut to 50
+    // (port 10 reserved instead of 10009), and one of 4095 bytes. A longer
+    // one is refused by the kernel layer, never cut.
+    const char ports[] = "10001,10002,10003,10004,10005,10006,10007,10008,10009";
+    EXPECT_EQ(set("s.str", ports), std::string(" -> ") + ports);
+    EXPECT_EQ(fake_kernel::value_of("s.str"), bytes(ports, ports + sizeof ports));
+    const std::string most(mibscope::SYSCTL_MAX_WRITE, 'w');
+    EXPECT_EQ(set("s.str", most.c_str()), std::string(ports) + " -> " + most);
+    EXPECT_EQ(set("s.str", (most + "w").c_str()),
+              "Cannot set value: error sysctl() Argument list too long");
+    EXPECT_EQ(fake_kernel::value_of("s.str").size(), most.size() + 1);
 
     // A failed read just before leaves an error code behind; the typed text is
     // judged on its own.
