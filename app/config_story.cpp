@@ -5,7 +5,7 @@
 
 #include "app/boot_config_rows.h"
 #include "app/die.h"
-#include "platform/boxkit.h"
+#include "app/message_box.h"
 #include "values/kernel_text.h"
 #include "values/value_text.h"
 
@@ -41,13 +41,7 @@ std::string outcome(const bootconf &c, const bootconf_reach &r) {
 }
 
 void show_box(const std::string &text) {
-    boxkit_conf conf;
-    boxkit_initconf(&conf);
-    conf.title = story_title;
-    conf.esc_enabled = true;
-    conf.markup = true;
-    if (boxkit_msgbox(&conf, text.c_str(), 0, 0) == BOXKIT_ERROR)
-        die_boxkit();
+    show_message(story_title, text, true);
 }
 
 std::string running_value(const oidtree_object *node) {

@@ -11,6 +11,7 @@
 #include "app/config_story.h"
 #include "app/copy_setting.h"
 #include "app/die.h"
+#include "app/message_box.h"
 #include "values/properties.h"
 #include "values/set_value.h"
 
@@ -142,15 +143,6 @@ config_row *focused(list_state &s, int focus) {
     return &s.rows[s.order[static_cast<std::size_t>(focus)]];
 }
 
-void say(const char *text) {
-    boxkit_conf conf;
-    boxkit_initconf(&conf);
-    conf.title = list_title;
-    conf.esc_enabled = true;
-    if (boxkit_msgbox(&conf, text, 0, 0) == BOXKIT_ERROR)
-        die_boxkit();
-}
-
 } // namespace
 
 void show_configured(main_window &w) {
@@ -158,8 +150,10 @@ void show_configured(main_window &w) {
     list_state s;
     s.rows = configured_rows(*config);
     if (s.rows.empty()) {
-        say("The boot configuration names no parameter: no sysctl.d file and no sysctl.* "
-            "parameter of the kernel command line sets one.");
+        show_message(list_title,
+                     "The boot configuration names no parameter: no sysctl.d file and no "
+                     "sysctl.* parameter of the kernel command line sets one.",
+                     false);
         bootconf_free(config);
         return;
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/die.h"
+#include "app/message_box.h"
 #include "platform/boxkit.h"
 #include "values/kernel_text.h"
 #include "values/value_text.h"
@@ -17,13 +18,7 @@ constexpr const char *copy_note =
     "(or tmux without \"set-clipboard on\") ignores the copy.";
 
 void show_box(const std::string &text) {
-    boxkit_conf conf;
-    boxkit_initconf(&conf);
-    conf.title = copy_title;
-    conf.esc_enabled = true;
-    conf.markup = true;
-    if (boxkit_msgbox(&conf, text.c_str(), 0, 0) == BOXKIT_ERROR)
-        die_boxkit();
+    show_message(copy_title, text, true);
 }
 
 void copy(const std::string &text) {

@@ -227,6 +227,23 @@ TEST_F(ConfiguredList, MainWindowKeys) {
               (std::vector<std::string>{"\x1b]52;c;a2VybmVsLmhvc3RuYW1lID0gYm94Cg==\a"}));
 }
 
+// Nothing configured: a box says so instead of an empty list. A command line
+// that cannot be read is a row of its own.
+TEST_F(ConfiguredList, NothingConfiguredSaysSo) {
+    fs::remove_all(BOOT_CONFIG_FIXTURE);
+    write("proc/cmdline", "quiet\n");
+    term::then([] { EXPECT_TRUE(shows("The boot configuration names no parameter")); });
+    term::type("\r");
+    mibscope::show_configured(w);
+    fs::remove(std::string(BOOT_CONFIG_FIXTURE) + "/proc/cmdline");
+    term::then([] {
+        EXPECT_TRUE(shows("bad file kernel command line")) << term::text();
+        EXPECT_TRUE(bottom().ends_with("proc/cmdline: No such file or directory"));
+    });
+    term::type("\x1b");
+    mibscope::show_configured(w);
+}
+
 TEST(ConfiguredValues, BlanksAndTabsCompareAsOneBlank) {
     EXPECT_TRUE(mibscope::same_value("4096 131072   6291456", "4096\t131072\t6291456"));
     EXPECT_TRUE(mibscope::same_value(" 1  ", "1"));
