@@ -102,6 +102,13 @@ TEST(SysctlDBadInput, UnreadableFilesAndDirectoriesGiveTheirReason) {
         EXPECT_TRUE(check());
         return;
     }
+    // The check runs as nobody, who must be able to reach the fixture.
+    for (std::filesystem::path p = std::filesystem::path(f.root()).parent_path();
+         p != p.root_path(); p = p.parent_path()) {
+        struct stat st;
+        if (stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            GTEST_SKIP() << p << " is closed to other users; the check runs as nobody";
+    }
     EXPECT_EXIT(
         {
             if (setgid(65534) != 0 || setuid(65534) != 0)
