@@ -71,13 +71,23 @@ const oidtree_object *find_node(const oidtree_list *tree, std::string_view name)
     return found;
 }
 
-void match_glob(const oidtree_list *list, const std::vector<std::string> &pattern,
+// One component of a glob key: its pattern, or, without a wildcard, the text
+// itself, compared directly (most components of a glob are plain names).
+struct glob_component {
+    std::string pattern;
+    bool literal;
+};
+
+void match_glob(const oidtree_list *list, const std::vector<glob_component> &pattern,
                 std::size_t depth, std::size_t prefix, std::vector<const oidtree_object *> &out) {
     if (list == nullptr)
         return;
+    const glob_component &part = pattern[depth];
     const bool last = depth + 1 == pattern.size();
     for (const oidtree_object *n = list->first; n != nullptr; n = n->next) {
-        if (!component_matches(pattern[depth], component_of(n, prefix)))
+        const char *component = component_of(n, prefix);
+        if (part.literal ? std::strcmp(component, part.pattern.c_str()) != 0
+                         : !component_matches(part.pattern, component))
             continue;
         if (last) {
             if (!has_children(n))
@@ -90,9 +100,11 @@ void match_glob(const oidtree_list *list, const std::vector<std::string> &patter
 
 // The parameters (leaves) a glob key matches, in tree order.
 std::vector<const oidtree_object *> glob_matches(const oidtree_list *tree, std::string_view key) {
-    std::vector<std::string> pattern;
-    for (std::string_view part : components(key))
-        pattern.push_back(compact_pattern(part));
+    std::vector<glob_component> pattern;
+    for (std::string_view part : components(key)) {
+        const bool literal = part.find_first_of("*?[\\") == std::string_view::npos;
+        pattern.push_back({literal ? std::string(part) : compact_pattern(part), literal});
+    }
     std::vector<const oidtree_object *> out;
     match_glob(tree, pattern, 0, 0, out);
     return out;
