@@ -106,8 +106,10 @@ int run_main_window(main_window &w) {
                 show_properties(w.rows, w.row_nodes, w.focus);
             break;
         case BOXKIT_LEFT3:
-            if (focus_on_row(w))
-                set_value(w.row_nodes, w.focus);
+            // A value the kernel took, wholly or in part, is shown as it is
+            // now, never as it was before the write.
+            if (focus_on_row(w) && set_value(w.row_nodes, w.focus))
+                refresh_preview(w, w.focus);
             break;
         case boxkit_key_code('/'):
             search_by_name(w, last_search);

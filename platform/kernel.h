@@ -73,4 +73,17 @@ int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, c
 // Nonzero when the kernel module `name` is loaded.
 int kld_isloaded(const char *name);
 
+// The text of the box that start-up shows when kld_isloaded(name) is 0: what
+// the user of this kernel can do to make the MIB readable. 0 with a text
+// allocated with malloc() in *text, released by the caller; -1 with errno set
+// when it cannot be composed.
+int kld_missing_text(const char *name, char **text);
+
+// The text a FreeBSD kernel layer gives for kld_missing_text: each of its
+// three %s takes the module's name.
+inline constexpr const char *kld_load_text_format =
+    "Make sure that you have loaded the\n%s kernel module, by doing:\n\n"
+    "     # kldload %s\n\nor adding:\n\n     %s_load=\"YES\"\n\n"
+    "to your /boot/loader.conf";
+
 } // namespace mibscope

@@ -273,6 +273,40 @@ TEST_F(MainWindow, SetValueOnAWritableNodeOpensTheForm) {
     EXPECT_EQ(forms[0].form_items[0].initial_text, "42");
 }
 
+// With -V, the row of a value the kernel just took shows it at once (the
+// in-memory kernel renders a.b.c's 4 bytes as the number); a write refused or
+// a form cancelled reads nothing anew. With -d the description stays.
+TEST_F(MainWindow, AWrittenRowShowsTheValueNow) {
+    const auto typed = [](int code, const char *text) {
+        dialog_double::response r;
+        r.code = code;
+        r.value = text;
+        return r;
+    };
+    for (const char *option : {"-V", "-d"}) {
+        SCOPED_TRACE(option);
+        dd::reset();
+        fake_kernel::load(mib);
+        dd::script(dd::kind::menu, answer(BOXKIT_LEFT1));    // expand a
+        dd::script(dd::kind::menu, answer(BOXKIT_LEFT1, 1)); // expand a.b
+        dd::script(dd::kind::menu, answer(BOXKIT_LEFT3, 2)); // a.b.c
+        dd::script(dd::kind::form, typed(BOXKIT_OK, "7"));
+        dd::script(dd::kind::menu, answer(BOXKIT_LEFT3, 2));
+        dd::script(dd::kind::form, typed(BOXKIT_OK, "x")); // refused before the kernel
+        dd::script(dd::kind::menu, answer(BOXKIT_LEFT3, 2));
+        dd::script(dd::kind::form, typed(BOXKIT_CANCEL, "8"));
+        dd::script(dd::kind::menu, answer(BOXKIT_ESC));
+        EXPECT_EQ(run_program({option}).status, 0);
+        const std::vector<dd::call> menus = dd::calls_of(dd::kind::menu);
+        ASSERT_EQ(menus.size(), 6u);
+        const std::string shown = std::string(option) == "-V" ? "7" : "leaf c";
+        for (size_t i = 3; i < menus.size(); ++i) {
+            ASSERT_GT(menus[i].menu_items.size(), 2u);
+            EXPECT_EQ(menus[i].menu_items[2].description, shown) << i;
+        }
+    }
+}
+
 TEST_F(MainWindow, EmptyTreeShowsAnEmptyMenuAndEveryButtonIsHarmless) {
     fake_kernel::reset();
     for (int code : {BOXKIT_LEFT1, BOXKIT_LEFT2, BOXKIT_LEFT3})

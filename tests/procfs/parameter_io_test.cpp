@@ -214,8 +214,20 @@ TEST(ProcfsValues, ReadsStopAtTheSizeCap) {
     size_t size = 0;
     EXPECT_EQ(sysctl_error({1}, nullptr, &size, nullptr, 0), 0);
     EXPECT_EQ(size, max_value_size);
-    EXPECT_EQ(sysctl_error({2}, nullptr, &size, nullptr, 0), EFBIG);
-    EXPECT_EQ(sysctl_error({3}, nullptr, &size, nullptr, 0), EFBIG);
+    // A value the read cannot take: the probe gives a nominal size, and the
+    // read that follows fails with the reason, whether it uses what the probe
+    // kept or reads the file itself.
+    char buffer[16];
+    for (int oid : {2, 3}) {
+        SCOPED_TRACE(oid);
+        size = 0;
+        EXPECT_EQ(sysctl_error({oid}, nullptr, &size, nullptr, 0), 0);
+        EXPECT_EQ(size, 1u);
+        size_t length = sizeof buffer;
+        EXPECT_EQ(sysctl_error({oid}, buffer, &length, nullptr, 0), EFBIG);
+        EXPECT_EQ(length, sizeof buffer);
+        EXPECT_EQ(sysctl_error({oid}, buffer, &length, nullptr, 0), EFBIG);
+    }
 }
 
 // A directory on the path replaced by a link after the snapshot: nothing
@@ -336,6 +348,14 @@ TEST(ProcfsValues, FailuresReportTheirErrno) {
          [](const fixture_tree &t) {
              t.remove("file");
              ASSERT_EQ(symlink(t.path("dir/x").c_str(), t.path("file").c_str()), 0);
+         }},
+        {"probe a file now a FIFO",
+         {2},
+         op::probe,
+         ENOENT,
+         [](const fixture_tree &t) {
+             t.remove("file");
+             ASSERT_EQ(mkfifo(t.path("file").c_str(), 0644), 0);
          }},
         {"read a file now a FIFO",
          {2},
