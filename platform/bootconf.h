@@ -67,7 +67,8 @@ struct bootconf_reach {
 
 // A parameter that some line names, or a key or glob that names none.
 struct bootconf_param {
-    const char *name;              // the node's full name; the key when no node has it
+    const char *name;              // the node's full name; when no node has it, the key
+                                   // as its first line writes it
     const oidtree_object *node;    // null: no such parameter (or a glob matching none)
     std::size_t winner;            // the line whose value boot leaves, or BOOTCONF_NONE
     const bootconf_reach *reaches; // every line reaching it, in the order applied

@@ -24,7 +24,6 @@ struct held_bootconf : bootconf {
     std::vector<bootconf_source> source_records;
     std::vector<bootconf_line> line_records;
     std::vector<std::string> extra_problems; // problems found while resolving
-    std::vector<std::string> missing_names;
     std::vector<bootconf_param> param_records;
     std::vector<std::vector<bootconf_reach>> reach_lists;
 };
@@ -142,8 +141,7 @@ bootconf *resolve(std::vector<config_source> sources, const oidtree_list *tree) 
     // The parameters each line names: a node, or (for a key naming none) the
     // key itself.
     struct param_build {
-        const oidtree_object *node;
-        std::string missing;
+        const oidtree_object *node; // null: a key naming nothing
         std::vector<std::size_t> lines;
         std::size_t first_line;
     };
@@ -155,13 +153,13 @@ bootconf *resolve(std::vector<config_source> sources, const oidtree_list *tree) 
     auto param_for_node = [&](const oidtree_object *node, std::size_t line) {
         auto [it, fresh] = param_of_node.try_emplace(node, params.size());
         if (fresh)
-            params.push_back({node, {}, {}, line});
+            params.push_back({node, {}, line});
         return it->second;
     };
     auto param_for_missing = [&](const std::string &key, std::size_t line) {
         auto [it, fresh] = param_of_missing.try_emplace(key, params.size());
         if (fresh)
-            params.push_back({nullptr, key, {}, line});
+            params.push_back({nullptr, {}, line});
         return it->second;
     };
     std::vector<const oidtree_object *> explicit_node(n, nullptr);
@@ -300,20 +298,10 @@ bootconf *resolve(std::vector<config_source> sources, const oidtree_list *tree) 
                 r = {i, BOOTCONF_OVERRIDDEN, winner[p]};
             reaches.push_back(r);
         }
-        const char *name = pb.node ? pb.node->name : pb.missing.c_str();
+        // A key naming nothing is shown as its first line writes it.
+        const char *name = pb.node ? pb.node->name : lines[pb.first_line].line->written_key.c_str();
         c->param_records.push_back({name, pb.node, winner[p], reaches.data(), reaches.size()});
     }
-    // The missing keys' texts live in `params`: move them into the holder.
-    for (std::size_t k = 0; k < c->param_records.size(); ++k) {
-        bootconf_param &rec = c->param_records[k];
-        if (rec.node == nullptr) {
-            c->missing_names.push_back(rec.name);
-        }
-    }
-    for (std::size_t k = 0, m = 0; k < c->param_records.size(); ++k)
-        if (c->param_records[k].node == nullptr)
-            c->param_records[k].name = c->missing_names[m++].c_str();
-
     c->sources = c->source_records.data();
     c->source_count = c->source_records.size();
     c->lines = c->line_records.data();

@@ -63,6 +63,7 @@ config_line parse_line(unsigned number, std::string_view raw) {
     }
     p = trimmed(p);
     out.key = key_name(p);
+    out.written_key = std::string(p);
     if (out.key.empty()) {
         out.kind = BOOTCONF_BAD;
         out.key.clear();
@@ -161,6 +162,7 @@ std::vector<config_line> parse_cmdline(std::string_view cmdline) {
             if (c == '/')
                 c = '.';
         out.key = key;
+        out.written_key = std::string(rest.substr(0, eq));
         if (eq == std::string_view::npos) {
             out.kind = BOOTCONF_BAD;
             out.key.clear();

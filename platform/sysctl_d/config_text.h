@@ -14,11 +14,12 @@ inline constexpr std::size_t max_line = std::size_t{1} << 20;
 
 // One line (or command-line word) that is neither blank nor a comment.
 struct config_line {
-    unsigned line = 0; // 1-based line number, or the word's position
-    std::string text;  // as written, without its line end
-    int kind = 0;      // bootconf_line_kind
-    std::string key;   // full name as the tree writes names (or a glob in that form)
-    std::string value; // blanks trimmed (BOOTCONF_ASSIGN only)
+    unsigned line = 0;       // 1-based line number, or the word's position
+    std::string text;        // as written, without its line end
+    int kind = 0;            // bootconf_line_kind
+    std::string key;         // full name as the tree writes names (or a glob in that form)
+    std::string written_key; // the key as the line writes it (without a leading '-')
+    std::string value;       // blanks trimmed (BOOTCONF_ASSIGN only)
     bool ignore_failure = false;
     bool glob = false;
     std::string problem; // empty, or why the line is unused or not what it seems

@@ -170,10 +170,15 @@ TEST(SysctlDConfig, KeysNamingNoParameterAreListedAfterTheTree) {
     f.file("etc/sysctl.d/10.conf", "vm.swapiness = 10\n"
                                    "net/ipv4/conf/enp3s0.200/forwarding = 1\n"
                                    "net.ipv4.conf.nosuch*.forwarding = 1\n"
-                                   "vm.swappiness = 20\n");
+                                   "vm.swappiness = 20\n"
+                                   "kernel/no_such = 1\n"
+                                   "kernel.no_such = 2\n");
     f.read();
-    EXPECT_EQ(f.names(), (strings{"net.ipv4.conf.enp3s0/200.forwarding", "vm.swappiness",
-                                  "vm.swapiness", "net.ipv4.conf.nosuch*.forwarding"}));
+    EXPECT_EQ(f.names(),
+              (strings{"net.ipv4.conf.enp3s0/200.forwarding", "vm.swappiness", "vm.swapiness",
+                       "net.ipv4.conf.nosuch*.forwarding", "kernel/no_such"}));
+    // Both spellings of the key are one parameter, shown as first written.
+    EXPECT_EQ(f.winner("kernel/no_such"), "etc/sysctl.d/10.conf:6 = 2");
     EXPECT_EQ(f.param_named("vm.swapiness")->node, nullptr);
     EXPECT_EQ(f.winner("vm.swapiness"), "etc/sysctl.d/10.conf:1 = 10");
     EXPECT_EQ(f.winner("net.ipv4.conf.enp3s0/200.forwarding"), "etc/sysctl.d/10.conf:2 = 1");
