@@ -1,25 +1,26 @@
-// The Configured list: its rows as menu items, the order (tree order, or the
-// differing rows first), and the keys on a row.
+// The Configured list on the parameter list view: its rows (a mark, the full
+// name, configured → running, the winning line on the bottom line), the
+// order (tree order, or the differing rows first), and the keys on a row.
 #include "app/configured_list.h"
 
 #include <algorithm>
 #include <langinfo.h>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "app/boot_config_rows.h"
 #include "app/config_story.h"
 #include "app/copy_setting.h"
-#include "app/die.h"
 #include "app/message_box.h"
-#include "values/properties.h"
-#include "values/set_value.h"
+#include "app/parameter_list.h"
+#include "app/search.h"
 
 namespace mibscope {
 namespace {
 
 constexpr const char *list_title = " Configured ";
-constexpr unsigned list_height = 30;
 // o: the story; y: copy the row; Y: copy every differing row; d: the order.
 constexpr const char *list_keys = "oyYd";
 
@@ -45,8 +46,12 @@ constexpr const char *list_help =
     " \\Zby\\Zn: copy the parameter's running value as a sysctl.d line (OSC 52).\n"
     " \\ZbY\\Zn: copy every differing parameter as a sysctl.d fragment.\n"
     " \\Zbd\\Zn: differing rows first, or back to tree order.\n"
-    " \\Zb[Properties]\\Zn, \\Zb[Set Value]\\Zn: as in the main window.\n"
-    " \\ZbESC\\Zn, \\Zb[Back]\\Zn: back to the tree.";
+    " \\ZbESC\\Zn: back to the tree, unchanged.\n\n"
+    "Buttons:\n"
+    " \\Zb[Go To]\\Zn: close the list and show the parameter in the tree.\n"
+    " \\Zb[Properties]\\Zn, \\Zb[Set Value]\\Zn: as in the main window; after Set Value the "
+    "row shows the value read again.\n"
+    " \\Zb[Back]\\Zn: back to the tree, unchanged.";
 
 const char *arrow() {
     static const bool utf8 = [] {
@@ -57,12 +62,12 @@ const char *arrow() {
     return utf8 ? " \u2192 " : " -> ";
 }
 
-std::string description_of(const config_row &row) {
+std::string column_of(const config_row &row) {
     switch (row.mark) {
     case config_mark::bad_line:
         return row.configured;
     case config_mark::bad_file:
-        return row.origin;
+        return "";
     case config_mark::excluded:
     case config_mark::masked:
         return std::string("(not set)") + arrow() + row.running;
@@ -74,37 +79,25 @@ std::string description_of(const config_row &row) {
     }
 }
 
-struct list_state {
-    std::vector<config_row> rows;   // tree order
-    std::vector<std::size_t> order; // the rows as shown
-    std::vector<std::string> descriptions;
-    std::vector<boxkit_menuitem> items;
-    std::vector<oidtree_object *> nodes;
-    bool differing_first = false;
-};
-
-void lay_out(list_state &s) {
-    s.order.clear();
-    for (std::size_t i = 0; i < s.rows.size(); ++i)
-        s.order.push_back(i);
-    if (s.differing_first)
-        std::stable_partition(s.order.begin(), s.order.end(), [&](std::size_t i) {
-            return s.rows[i].mark == config_mark::differs;
-        });
-    s.descriptions.resize(s.rows.size());
-    for (std::size_t i = 0; i < s.rows.size(); ++i)
-        s.descriptions[i] = description_of(s.rows[i]);
-    s.items.clear();
-    s.nodes.clear();
-    for (std::size_t i : s.order) {
-        const config_row &r = s.rows[i];
-        s.items.push_back({mark_text(r.mark), false, 0, r.name.c_str(), s.descriptions[i].c_str(),
-                           r.origin.c_str()});
-        s.nodes.push_back(r.node);
-    }
+parameter_list_row list_row(const config_row &row) {
+    return {.node = row.node,
+            .column = column_of(row),
+            .prefix = mark_text(row.mark),
+            .name = row.name,
+            .bottom = row.origin};
 }
 
-std::string list_text(const list_state &s) {
+// The list's state: the rows in tree order, and which of them each shown
+// row is.
+struct configured_state {
+    const bootconf *config;
+    std::vector<config_row> rows;
+    std::vector<std::size_t> order;
+    bool differing_first = false;
+    std::string text;
+};
+
+std::string list_text(const configured_state &s) {
     std::size_t differ = 0, params = 0;
     for (const config_row &r : s.rows) {
         differ += r.mark == config_mark::differs;
@@ -116,100 +109,87 @@ std::string list_text(const list_state &s) {
            (s.differing_first ? " (on)" : "") + ", \\ZbF1\\Zn help.";
 }
 
-boxkit_conf list_conf() {
-    boxkit_conf conf;
-    boxkit_initconf(&conf);
-    conf.title = list_title;
-    conf.top_margin = 1;
-    conf.bottom_margin = 1;
-    conf.esc_enabled = true;
-    conf.markup = true;
-    conf.help_text = list_help;
-    conf.menu_align_left = true;
-    conf.menu_button_shortcuts = true;
-    conf.left_button2_label = "Properties";
-    conf.left_button3_label = "Set Value";
-    conf.hide_ok_button = true;
-    conf.hide_cancel_button = true;
-    conf.right_button1_label = "Back";
-    conf.menu_exit_keys = list_keys;
-    return conf;
+// Fills the list's rows and text from the state, in its order.
+void lay_out(configured_state &s, parameter_list &list) {
+    s.order.clear();
+    for (std::size_t i = 0; i < s.rows.size(); ++i)
+        s.order.push_back(i);
+    if (s.differing_first)
+        std::stable_partition(s.order.begin(), s.order.end(), [&](std::size_t i) {
+            return s.rows[i].mark == config_mark::differs;
+        });
+    list.rows.clear();
+    for (std::size_t i : s.order)
+        list.rows.push_back(list_row(s.rows[i]));
+    s.text = list_text(s);
+    list.text = s.text.c_str();
 }
 
-// The row shown at `focus`, or null.
-config_row *focused(list_state &s, int focus) {
-    if (focus < 0 || static_cast<std::size_t>(focus) >= s.order.size())
-        return nullptr;
-    return &s.rows[s.order[static_cast<std::size_t>(focus)]];
+list_step on_key(configured_state &s, int code, parameter_list &list, std::size_t shown) {
+    config_row &row = s.rows[s.order[shown]];
+    switch (code) {
+    case boxkit_key_code('o'):
+        if (row.param != nullptr)
+            show_story(*s.config, *row.param);
+        break;
+    case boxkit_key_code('y'):
+        if (row.node != nullptr)
+            copy_parameter(row.node);
+        break;
+    case boxkit_key_code('Y'):
+        copy_differing(s.rows);
+        break;
+    case boxkit_key_code('d'): {
+        const std::size_t at = s.order[shown];
+        s.differing_first = !s.differing_first;
+        lay_out(s, list);
+        list.focus = static_cast<std::size_t>(std::find(s.order.begin(), s.order.end(), at) -
+                                              s.order.begin());
+        break;
+    }
+    default:
+        break;
+    }
+    return list_step::stay;
 }
 
 } // namespace
 
-void show_configured(main_window &w) {
+bool show_configured(main_window &w) {
     bootconf *config = read_boot_config(w.tree);
-    list_state s;
-    s.rows = configured_rows(*config);
+    configured_state s{config, configured_rows(*config), {}, false, {}};
     if (s.rows.empty()) {
         show_message(list_title,
                      "The boot configuration names no parameter: no sysctl.d file and no "
                      "sysctl.* parameter of the kernel command line sets one.",
                      false);
         bootconf_free(config);
-        return;
+        return false;
     }
-    lay_out(s);
-    const boxkit_conf conf = list_conf();
-    int focus = 0;
-    for (bool open = true; open;) {
-        const std::string text = list_text(s);
-        boxkit_clear(0);
-        const int code = boxkit_menu(&conf, text.c_str(), 0, 0, list_height,
-                                     static_cast<int>(s.items.size()), s.items.data(), &focus);
-        config_row *row = focused(s, focus);
-        switch (code) {
-        case BOXKIT_ERROR:
-            die_boxkit();
-        case BOXKIT_ESC:
-        case BOXKIT_RIGHT1:
-            open = false;
-            break;
-        case BOXKIT_LEFT2:
-            if (row && row->node)
-                show_properties(s.items.data(), s.nodes.data(), focus);
-            break;
-        case BOXKIT_LEFT3:
-            if (row && row->node) {
-                set_value(s.nodes.data(), focus);
-                // The row's running value as it is after the write.
-                const std::size_t index = s.order[static_cast<std::size_t>(focus)];
-                s.rows[index] = parameter_row(*config, *row->param);
-                lay_out(s);
-            }
-            break;
-        case boxkit_key_code('o'):
-            if (row && row->param)
-                show_story(*config, *row->param);
-            break;
-        case boxkit_key_code('y'):
-            if (row && row->node)
-                copy_parameter(row->node);
-            break;
-        case boxkit_key_code('Y'):
-            copy_differing(s.rows);
-            break;
-        case boxkit_key_code('d'): {
-            const std::size_t at = row ? s.order[static_cast<std::size_t>(focus)] : 0;
-            s.differing_first = !s.differing_first;
-            lay_out(s);
-            focus =
-                static_cast<int>(std::find(s.order.begin(), s.order.end(), at) - s.order.begin());
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    parameter_list list;
+    list.title = list_title;
+    list.help_text = list_help;
+    list.extra_keys = list_keys;
+    lay_out(s, list);
+    list.on_key = [&s](int code, parameter_list &l, std::size_t shown) {
+        return on_key(s, code, l, shown);
+    };
+    std::unordered_set<const oidtree_object *> changed; // written through Set Value
+    list.after_set_value = [&s, &list, &changed](parameter_list_row &shown) {
+        const std::size_t index = s.order[static_cast<std::size_t>(&shown - list.rows.data())];
+        config_row &row = s.rows[index];
+        if (row.param == nullptr)
+            return;
+        row = parameter_row(*s.config, *row.param);
+        changed.insert(row.node);
+        shown = list_row(row);
+        s.text = list_text(s);
+        list.text = s.text.c_str();
+    };
+    oidtree_object *chosen = run_parameter_list(list);
     bootconf_free(config);
+    refresh_rows(w, changed);
+    return chosen != nullptr && focus_node(w, chosen);
 }
 
 } // namespace mibscope

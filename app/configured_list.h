@@ -9,7 +9,9 @@
 namespace mibscope {
 
 // Reads the boot configuration and the running values it names, and shows
-// the list until the user goes back.
-void show_configured(main_window &w);
+// the list until the user goes back or goes to a row's parameter, which is
+// then focused in the tree (its collapsed ancestors expanded as Navigate
+// would). True when the focus moved.
+bool show_configured(main_window &w);
 
 } // namespace mibscope

@@ -26,6 +26,16 @@ inline constexpr int BOXKIT_KEY_BASE = 0x100;
 inline constexpr int boxkit_key_code(char key) {
     return BOXKIT_KEY_BASE + static_cast<unsigned char>(key);
 }
+// A menu closed by function key Fn (n from 1 to 10; boxkit_conf.menu_exit_function_keys)
+// returns boxkit_function_key_code(n), beyond every boxkit_key_code().
+inline constexpr int BOXKIT_FUNCTION_KEY_BASE = BOXKIT_KEY_BASE + 0x100;
+inline constexpr int boxkit_function_key_code(int n) {
+    return BOXKIT_FUNCTION_KEY_BASE + n;
+}
+// The bit of boxkit_conf.menu_exit_function_keys for function key Fn.
+inline constexpr uint32_t boxkit_function_key_bit(int n) {
+    return uint32_t{1} << n;
+}
 
 // Settings of one dialog. Owned by the caller, only read by the library.
 // boxkit_initconf() turns every setting off or empty: library-chosen sizes and
@@ -53,6 +63,14 @@ struct boxkit_conf {
     // Characters (ASCII) that close a menu with boxkit_key_code(character),
     // ahead of the button shortcuts; null: none.
     const char *menu_exit_keys;
+    // Function keys that close a menu with boxkit_function_key_code(n): the
+    // boxkit_function_key_bit(n) of each, F2 to F10 (F1 is the help); 0: none.
+    uint32_t menu_exit_function_keys;
+    // The menu opens with the focused row in the middle of the list (as near
+    // as the ends of the list allow) rather than on its last row.
+    bool menu_focus_centred;
+    // '?' in a menu shows help_text as F1 does.
+    bool menu_question_mark_help;
 };
 
 // Markup. With `markup` on, the texts of a dialog (its text, the help text,

@@ -25,6 +25,16 @@ enum class function_key {
     enter,    // the keypad's Enter; Return arrives as the character '\r'
     back_tab, // Shift-TAB
     f1,
+    // F2 to F10 follow F1 in order: f1 + (n - 1) is Fn.
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
     resize, // the terminal changed its size
     other,  // any other function key: every dialog ignores it
 };

@@ -276,6 +276,15 @@ std::vector<std::pair<std::string, function_key>> keys_of_terminal() {
         {"kdch1", function_key::delete_char},
         {"kcbt", function_key::back_tab},
         {"kf1", function_key::f1},
+        {"kf2", function_key::f2},
+        {"kf3", function_key::f3},
+        {"kf4", function_key::f4},
+        {"kf5", function_key::f5},
+        {"kf6", function_key::f6},
+        {"kf7", function_key::f7},
+        {"kf8", function_key::f8},
+        {"kf9", function_key::f9},
+        {"kf10", function_key::f10},
         {"kent", function_key::enter},
     };
     std::vector<std::pair<std::string, function_key>> keys;

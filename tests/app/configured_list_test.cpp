@@ -230,6 +230,24 @@ TEST_F(ConfiguredList, MainWindowKeys) {
               (std::vector<std::string>{"\x1b]52;c;a2VybmVsLmhvc3RuYW1lID0gYm94Cg==\a"}));
 }
 
+// Go To (Enter) on a row leaves the list and focuses its parameter in the
+// tree, its ancestors expanded; on a row that names no parameter it does
+// nothing.
+TEST_F(ConfiguredList, GoToFocusesTheParameterInTheTree) {
+    term::type("c");
+    term::press(down, 5); // vm.swapiness: no such parameter
+    term::type("\r");
+    term::then([] { EXPECT_TRUE(shows("Configured")); });
+    term::press(up); // vm.swappiness
+    term::type("\r");
+    term::then([] {
+        EXPECT_FALSE(shows("Configured"));
+        EXPECT_EQ(bottom(), "vm.swappiness");
+    });
+    term::type("\x1b");
+    EXPECT_EQ(mibscope::run_main_window(w), 0);
+}
+
 // Nothing configured: a box says so instead of an empty list. A command line
 // that cannot be read is a row of its own.
 TEST_F(ConfiguredList, NothingConfiguredSaysSo) {

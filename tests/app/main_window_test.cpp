@@ -187,11 +187,21 @@ TEST_F(MainWindow, FirstMenuSettingsAndRows) {
                         "in MibScope.\n\nKeys:\n \\ZbUp / Down\\Zn: Navigate through and select "
                         "nodes.\n"),
               std::string::npos);
-    // The specified text whole, then the keys the program adds under a heading of their own.
-    EXPECT_NE(help.find("\n \\Zb[Set Value]\\Zn: Open a form to assign a new value to the "
-                        "selected node.\n \\Zb[Quit]\\Zn: Exit the application.\n\n"
-                        "Keys added by this program:\n"),
-              std::string::npos);
+    // The keys the program adds come after the text above, under a heading of their own.
+    const std::string added_heading = "\n \\Zb[Set Value]\\Zn: Open a form to assign a new value "
+                                      "to the selected node.\n \\Zb[Quit]\\Zn: Exit the "
+                                      "application.\n\nMore keys:\n";
+    const size_t added = help.find(added_heading);
+    ASSERT_NE(added, std::string::npos);
+    for (const char *key : {"\\Zb/\\Zn", "\\ZbF3\\Zn", "\\Zb\\Z\\\\Zn", "\\ZbF4\\Zn", "\\Zb?\\Zn",
+                            "\\ZbCtrl-A\\Zn", "\\ZbHome\\Zn", "\\ZbCtrl-E\\Zn", "\\ZbEnd\\Zn",
+                            "\\ZbCtrl-U\\Zn", "\\ZbCtrl-K\\Zn", "\\ZbCtrl-W\\Zn", "\\Zbc\\Zn",
+                            "\\Zbo\\Zn", "\\Zby\\Zn"})
+        EXPECT_NE(help.find(key, added), std::string::npos) << key;
+    EXPECT_EQ(c.menu_exit_keys, "/\\coy");
+    EXPECT_EQ(c.menu_exit_function_keys, boxkit_function_key_bit(3) | boxkit_function_key_bit(4));
+    EXPECT_TRUE(c.menu_question_mark_help);
+    EXPECT_FALSE(c.menu_focus_centred);
 
     ASSERT_EQ(m.menu_items.size(), 2u);
     EXPECT_EQ(m.menu_items[0].prefix, "+");

@@ -43,6 +43,12 @@ std::string name_of(function_key key) {
         return "BTab";
     case function_key::f1:
         return "F1";
+    case function_key::f3:
+        return "F3";
+    case function_key::f4:
+        return "F4";
+    case function_key::f10:
+        return "F10";
     default:
         return "other";
     }
@@ -95,6 +101,7 @@ TEST(InputDecoder, KnownSequencesActAndUnknownOnesAreDroppedWhole) {
         {"\x1b[F\x1bOF\x1b[4~\x1b[8~", "End End End End"},
         {"\x1b[5~\x1b[6~\x1b[3~\x1b[Z", "PgUp PgDn Del BTab"},
         {"\x1bOP\x1b[11~\x1b[[A\x1bOM", "F1 F1 F1 Enter"},
+        {"\x1bOR\x1b[13~\x1b[[C\x1bOS\x1b[14~\x1b[[D\x1b[21~", "F3 F3 F3 F4 F4 F4 F10"},
         // Alt+x, Alt+Enter, Alt+ü, an unknown key, modified keys, a paste
         // end marker outside a paste, a sequence longer than any key.
         {"a\x1bxb", "a b"},
