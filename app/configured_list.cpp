@@ -131,6 +131,11 @@ list_step on_key(configured_state &s, int code, parameter_list &list, std::size_
     case boxkit_key_code('o'):
         if (row.param != nullptr)
             show_story(*s.config, *row.param);
+        else // a line or a file the boot cannot use: where, what and why
+            show_message(" Boot configuration ",
+                         row.mark == config_mark::bad_line ? row.origin + "\n\n  " + row.configured
+                                                           : row.origin,
+                         false);
         break;
     case boxkit_key_code('y'):
         if (row.node != nullptr)

@@ -118,6 +118,13 @@ TEST_F(ConfiguredList, RowsShowMarkNameAndConfiguredBesideRunning) {
     term::then([&] { EXPECT_EQ(bottom(), site + ":4"); });
     term::press(end);
     term::then([&] { EXPECT_EQ(bottom(), site + ":7: not an assignment (no '=')"); });
+    // The story of a bad line: where it is, why, and the line as written.
+    term::type("o");
+    term::then([] {
+        EXPECT_TRUE(shows("not an assignment (no '=')"));
+        EXPECT_TRUE(shows("  this is junk"));
+    });
+    term::type("\r");
     // Differing rows first, the focus staying on its row.
     term::type("d");
     term::then([&] {
