@@ -34,13 +34,14 @@ doc_index load_doc_index(std::string_view roots, std::string_view release,
     if (documentation.empty())
         return index;
     std::string text;
+    std::size_t budget = max_documentation_bytes;
     for (std::string_view top : guide_tops)
         if (has(tops, top) &&
-            read_document(documentation + "/admin-guide/sysctl/" + std::string(top), text))
+            read_document(documentation + "/admin-guide/sysctl/" + std::string(top), text, &budget))
             index_sysctl_guide(index, top, text);
     if (has(tops, "net"))
         for (const std::string &document : networking_documents(documentation))
-            if (read_document(document, text))
+            if (read_document(document, text, &budget))
                 index_networking(index, text);
     return index;
 }

@@ -20,16 +20,14 @@ std::uint32_t doc_index::add_text(std::string_view rst, std::string_view type) {
 }
 
 void doc_index::add(std::string_view key, std::uint32_t text) {
-    if (key.empty() || text >= texts_.size() || entries_.find(key) != entries_.end())
+    // A top-level name is a directory: never described.
+    if (key.find('.') == std::string_view::npos || text >= texts_.size() ||
+        entries_.find(key) != entries_.end())
         return;
     entries_.emplace(std::string(key), text);
     const std::size_t star = key.find(".*.");
-    if (star != std::string_view::npos) {
-        const std::string_view parent = key.substr(0, star + 1);
-        if (std::find(wildcard_parents_.begin(), wildcard_parents_.end(), parent) ==
-            wildcard_parents_.end())
-            wildcard_parents_.emplace_back(parent);
-    }
+    if (star != std::string_view::npos)
+        wildcard_parents_.emplace(key.substr(0, star + 1));
 }
 
 namespace {
@@ -50,19 +48,26 @@ const std::string *doc_index::lookup(std::string_view name) const {
     if (found != entries_.end())
         return resolve(found->second);
     // The entry for any interface: net.ipv4.conf.eth0.forwarding is found as
-    // net.ipv4.conf.*.forwarding.
-    for (const std::string &parent : wildcard_parents_) {
-        if (!name.starts_with(parent))
-            continue;
-        const std::size_t dot = name.find('.', parent.size());
-        if (dot == std::string_view::npos || dot == parent.size())
-            continue;
-        std::string key = parent;
-        key += '*';
-        key += name.substr(dot);
-        found = entries_.find(key);
-        if (found != entries_.end())
-            return resolve(found->second);
+    // net.ipv4.conf.*.forwarding. Each component but the first and the last
+    // may be the one that "*" stands for, where some key has a "*" there: a
+    // few look-ups per name, however many keys there are.
+    if (wildcard_parents_.empty())
+        return nullptr;
+    std::string key;
+    for (std::size_t dot = name.find('.'); dot != std::string_view::npos;) {
+        const std::size_t next = name.find('.', dot + 1);
+        if (next == std::string_view::npos)
+            break;
+        if (next > dot + 1 &&
+            wildcard_parents_.find(name.substr(0, dot + 1)) != wildcard_parents_.end()) {
+            key.assign(name.substr(0, dot + 1));
+            key += '*';
+            key += name.substr(next);
+            found = entries_.find(key);
+            if (found != entries_.end())
+                return resolve(found->second);
+        }
+        dot = next;
     }
     return nullptr;
 }
@@ -73,6 +78,8 @@ std::size_t doc_index::bytes() const {
         total += sizeof(std::string) + d.capacity() + 1;
     for (const entry_text &t : texts_)
         total += t.plain.capacity() > 15 ? t.plain.capacity() + 1 : 0;
+    for (const std::string &parent : wildcard_parents_)
+        total += sizeof(parent) + 2 * sizeof(void *) + parent.capacity() + 1;
     for (const auto &[key, text] : entries_)
         total += sizeof(std::pair<const std::string, std::uint32_t>) + 2 * sizeof(void *) +
                  (key.capacity() > 15 ? key.capacity() + 1 : 0);
@@ -403,7 +410,12 @@ void index_networking(doc_index &index, std::string_view rst) {
                                           ? std::string_view()
                                           : trimmed(std::string_view(text).substr(0, dash));
         ++i;
-        if (name.empty() || context.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+        // The name of a file: a directory ("/", "conf/*", "neigh/<dev>/")
+        // is never an entry.
+        const std::string_view file = name.substr(name.rfind('/') + 1);
+        if (file.empty() || context.empty() ||
+            !std::all_of(file.begin(), file.end(), is_name_char) ||
+            !std::all_of(name.begin(), name.end(), [](char c) {
                 return is_name_char(c) || c == '/' || c == '<' || c == '>';
             }))
             continue;

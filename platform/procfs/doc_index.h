@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace mibscope::procfs {
@@ -73,7 +74,7 @@ class doc_index {
     std::vector<entry_text> texts_;
     std::unordered_map<std::string, std::uint32_t, text_hash, std::equal_to<>> entries_;
     // Prefixes ("net.ipv4.conf.") after which a "*" component stands in a key.
-    std::vector<std::string> wildcard_parents_;
+    std::unordered_set<std::string, text_hash, std::equal_to<>> wildcard_parents_;
 };
 
 // Indexes an admin-guide/sysctl document about the top-level directory `top`

@@ -134,6 +134,30 @@ void append_unescaped(std::string &out, std::string_view text) {
     }
 }
 
+// Where emphasis (marker "*") or strong emphasis ("**") that starts before
+// a position ends: the first marker at or after it that may close (not after
+// white space, before punctuation or the end). Whether a marker may close
+// does not depend on where the markup started, so the answer found for one
+// start holds for every later start up to it: a line with many openers and
+// no closer is searched once, not once per opener.
+struct emphasis_closer {
+    std::string_view marker;
+    std::size_t searched = std::string_view::npos; // the start last asked for
+    std::size_t found = std::string_view::npos;    // its answer
+
+    std::size_t from(std::string_view s, std::size_t start) {
+        if (searched != std::string_view::npos && start >= searched && start <= found)
+            return found;
+        std::size_t end = s.find(marker, start);
+        while (end != std::string_view::npos &&
+               (is_space(s[end - 1]) || !may_close(s, end + marker.size())))
+            end = s.find(marker, end + 1);
+        searched = start;
+        found = end;
+        return end;
+    }
+};
+
 } // namespace
 
 std::string rst_inline_text(std::string_view s) {
@@ -149,6 +173,7 @@ void append_inline_text(std::string &out, std::string_view s) {
     }
     std::size_t i = 0;
     std::size_t plain = 0; // start of the text not yet copied
+    emphasis_closer closers[2] = {{"*"}, {"**"}};
     auto flush = [&](std::size_t upto) { append_unescaped(out, s.substr(plain, upto - plain)); };
     while (i < s.size()) {
         const char c = s[i];
@@ -176,7 +201,10 @@ void append_inline_text(std::string &out, std::string_view s) {
                         (s[j] == ':' && j + 1 < s.size() && s[j + 1] != '`')))
                     ++j;
                 if (j == i + 1 || j + 1 >= s.size() || s[j] != ':' || s[j + 1] != '`') {
-                    ++i;
+                    // A role starting anywhere up to j ends at j as well, and
+                    // fails the same way: go on from there (a run of colons is
+                    // read once, not once per colon).
+                    i = j;
                     continue;
                 }
                 tick = j + 1;
@@ -204,11 +232,7 @@ void append_inline_text(std::string &out, std::string_view s) {
             const std::size_t width = s.substr(i).starts_with("**") ? 2 : 1;
             const std::size_t body = i + width;
             if (body < s.size() && !is_space(s[body]) && s[body] != '*') {
-                const std::string_view marker = s.substr(i, width);
-                std::size_t end = s.find(marker, body);
-                while (end != std::string_view::npos &&
-                       (is_space(s[end - 1]) || !may_close(s, end + width)))
-                    end = s.find(marker, end + 1);
+                const std::size_t end = closers[width - 1].from(s, body);
                 if (end != std::string_view::npos) {
                     flush(i);
                     append_unescaped(out, s.substr(body, end - body));

@@ -8,9 +8,16 @@
 #include "tests/procfs/fixture_tree.h"
 #include "tests/support/temp_files.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -324,3 +331,89 @@ TEST(DocSnapshot, NodesGetTheirDescriptionsInTheSnapshot) {
 }
 
 } // namespace
+
+// What a hostile or broken documentation tree holds: none of it may hang
+// start-up, take the memory it asks for or describe a directory.
+TEST(DocFiles, AFifoInTheTreeIsSkippedWithoutWaitingForAWriter) {
+    const doc_tree tree;
+    const std::string fifo = tree.docs + "/admin-guide/sysctl/vm.rst";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that waits for a writer would hang here: the watchdog opens the
+    // FIFO for writing after a long while, which frees it, and tells.
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool done = false, had_to_unblock = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!done_cv.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) {
+            had_to_unblock = true;
+            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+        }
+    });
+    const doc_index index = load_doc_index(tree.pattern(), "6.1", {"kernel", "vm"});
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    done_cv.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(had_to_unblock);
+    EXPECT_NE(index.lookup("kernel.panic"), nullptr);
+
+    // Nor is a symbolic link followed to whatever it names.
+    const std::string link = tree.docs + "/admin-guide/sysctl/fs.rst";
+    ASSERT_EQ(symlink((tree.docs + "/admin-guide/sysctl/kernel.rst").c_str(), link.c_str()), 0);
+    std::string text;
+    EXPECT_FALSE(read_document(tree.docs + "/admin-guide/sysctl/fs", text));
+}
+
+TEST(DocFiles, DocumentsBeyondTheSizeLimitsAreNotRead) {
+    const doc_tree tree;
+    std::string text;
+    // A file of 1 GiB (sparse: it takes no room) is refused without reading.
+    const std::string big = tree.docs + "/admin-guide/sysctl/fs.rst";
+    write_file(big, "");
+    ASSERT_EQ(truncate(big.c_str(), off_t{1} << 30), 0);
+    EXPECT_FALSE(read_document(tree.docs + "/admin-guide/sysctl/fs", text));
+    EXPECT_LE(text.capacity(), 2 * (max_document_bytes + 1));
+
+    // A small compressed file that stands for more text than the limit (the
+    // memory it takes stays within twice the limit), and one that stands for
+    // just the limit.
+    write_gzip(tree.docs + "/admin-guide/sysctl/vm.rst.gz", std::string(64 << 20, '\n'));
+    EXPECT_FALSE(read_document(tree.docs + "/admin-guide/sysctl/vm", text));
+    EXPECT_LE(text.capacity(), 2 * (max_document_bytes + 1));
+    write_gzip(tree.docs + "/admin-guide/sysctl/vm.rst.gz", std::string(max_document_bytes, '\n'));
+    EXPECT_TRUE(read_document(tree.docs + "/admin-guide/sysctl/vm", text));
+    EXPECT_EQ(text.size(), max_document_bytes);
+
+    // All the documents of one index together: each takes from one budget,
+    // and a document that would exceed what is left is not read.
+    std::size_t budget = max_documentation_bytes;
+    std::size_t read = 0;
+    for (std::size_t k = 0; k < max_documentation_bytes / max_document_bytes + 1; ++k)
+        read += read_document(tree.docs + "/admin-guide/sysctl/vm", text, &budget);
+    EXPECT_EQ(read, max_documentation_bytes / max_document_bytes);
+    EXPECT_EQ(budget, 0u);
+    EXPECT_FALSE(read_document(tree.docs + "/admin-guide/sysctl/kernel", text, &budget));
+    budget = 100;
+    EXPECT_FALSE(read_document(tree.docs + "/admin-guide/sysctl/kernel", text, &budget));
+    budget = 10000;
+    EXPECT_TRUE(read_document(tree.docs + "/admin-guide/sysctl/kernel", text, &budget));
+    EXPECT_EQ(budget, 10000 - text.size());
+}
+
+TEST(DocIndex, AnEntryNeverDescribesADirectory) {
+    doc_index index;
+    index_networking(index, "/proc/sys/net/ipv4/* Variables\n===\n\n/ - BOOLEAN\n\tRoot.\n\n"
+                            "conf/* - BOOLEAN\n\tAll.\n\nneigh/<dev>/ - INTEGER\n\tDev.\n\n"
+                            "conf/all/ - INTEGER\n\tAll again.\n");
+    index_networking(index, "/proc/sys/kernel/ Variables\n===\n\n/ - BOOLEAN\n\tTop.\n");
+    index_sysctl_guide(index, "kernel", "/\n===\n\nSlash.\n");
+    EXPECT_EQ(index.size(), 0u);
+    for (const char *name :
+         {"net.ipv4", "net.ipv4.conf", "net.ipv4.neigh.eth0", "kernel", "net.ipv4.conf.all"})
+        EXPECT_EQ(described(index, name), "(none)") << name;
+}

@@ -1,6 +1,8 @@
 // reStructuredText as the kernel's sysctl documents write it, to plain text.
 #include "platform/procfs/rst_text.h"
 
+#include "platform/procfs/doc_index.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +50,47 @@ const rst_case cases[] = {
 TEST(RstText, CleansMarkupToPlainText) {
     for (const rst_case &c : cases)
         EXPECT_EQ(rst_to_text(c.rst), c.text) << c.what;
+}
+
+} // namespace
+
+namespace {
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t k = 0; k < times; ++k)
+        out += piece;
+    return out;
+}
+
+// Lines of a million bytes that open markup everywhere and close it nowhere,
+// as text, as a title and as an entry: each is read in one pass (a pass per
+// opener would take hours; ctest's timeout for this executable ends it). None
+// of it is markup, so the text is the line itself.
+TEST(RstText, MarkupThatNeverClosesIsReadInOnePass) {
+    const std::string runs[] = {
+        std::string(1000000, ':'),  repeated("*a ", 330000), repeated("**a ", 250000),
+        repeated(":a:b ", 200000),  repeated(" `a", 330000), repeated(" ``a", 250000),
+        repeated(" :a:`b", 160000),
+    };
+    for (const std::string &run : runs) {
+        const std::string line = "a " + run + " z";
+        const std::string what = run.substr(0, 12);
+        EXPECT_TRUE(mibscope::procfs::rst_inline_text(line) == line) << what;
+        EXPECT_TRUE(rst_to_text(line) == line) << what;
+
+        mibscope::procfs::doc_index index;
+        mibscope::procfs::index_sysctl_guide(index, "kernel",
+                                             "panic\n=====\n\n" + line + "\n\n" + line + "\n===\n");
+        mibscope::procfs::index_networking(index, "/proc/sys/net/ipv4/ x\n===\n\n" + line + "\n" +
+                                                      line + "\n===\n\nip_forward - BOOLEAN\n\t" +
+                                                      line);
+        const std::string *panic = index.lookup("kernel.panic");
+        const std::string *forward = index.lookup("net.ipv4.ip_forward");
+        EXPECT_TRUE(panic != nullptr && *panic == line) << what;
+        EXPECT_TRUE(forward != nullptr && *forward == "BOOLEAN: " + line) << what;
+    }
 }
 
 } // namespace
