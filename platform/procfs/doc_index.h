@@ -49,6 +49,17 @@ class doc_index {
     // first use: not to be called from several threads at once.
     const std::string *lookup(std::string_view name) const;
 
+    // A text made from the documentation's for the parameter `name` (see
+    // find_description), kept as long as the index: the first one made for
+    // a name stays.
+    const std::string *keep_text(std::string_view name, std::string text) const;
+
+    // The piece of reStructuredText that lookup(name) cleans, and the whole
+    // document that holds it (both empty when there is none): where a
+    // description comes from.
+    std::string_view source(std::string_view name) const;
+    std::string_view document_of(std::string_view rst) const;
+
     std::size_t size() const { return entries_.size(); }
 
     // Bytes the index holds (documents, keys, texts and tables), approximately.
@@ -69,10 +80,12 @@ class doc_index {
     };
 
     const std::string *resolve(std::uint32_t text) const;
+    const entry_text *find(std::string_view name) const;
 
     std::deque<std::string> documents_;
     std::vector<entry_text> texts_;
     std::unordered_map<std::string, std::uint32_t, text_hash, std::equal_to<>> entries_;
+    mutable std::unordered_map<std::string, std::string, text_hash, std::equal_to<>> made_;
     // Prefixes ("net.ipv4.conf.") after which a "*" component stands in a key.
     std::unordered_set<std::string, text_hash, std::equal_to<>> wildcard_parents_;
 };
@@ -83,5 +96,15 @@ void index_sysctl_guide(doc_index &index, std::string_view top, std::string_view
 
 // Indexes a networking/*sysctl*.rst document.
 void index_networking(doc_index &index, std::string_view rst);
+
+// Indexes the parameters below `top` that a document about something else
+// (a filesystem, a subsystem) names by their full name: a definition whose
+// name (fs.xfs.error_level, /proc/sys/kernel/keys/maxkeys, one or several
+// lines of them) has the text indented below it; a relative ``name``: entry
+// in a section that names its /proc/sys/ directory; a name on a line of its
+// own in a literal block (the section, or the paragraph that introduces the
+// block, and the block); a line that is one literal holding one full name
+// (the section from there on).
+void index_named_entries(doc_index &index, std::string_view top, std::string_view rst);
 
 } // namespace mibscope::procfs
