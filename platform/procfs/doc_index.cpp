@@ -14,8 +14,9 @@ std::string_view doc_index::keep(std::string document) {
     return documents_.back();
 }
 
-std::uint32_t doc_index::add_text(std::string_view rst, std::string_view type) {
-    texts_.push_back({rst, type, {}, false});
+std::uint32_t doc_index::add_text(std::string_view rst, std::string_view type,
+                                  std::string_view from) {
+    texts_.push_back({rst, type, from, {}, false});
     return static_cast<std::uint32_t>(texts_.size() - 1);
 }
 
@@ -84,7 +85,7 @@ const std::string *doc_index::keep_text(std::string_view name, std::string text)
 
 std::string_view doc_index::source(std::string_view name) const {
     const entry_text *t = find(name);
-    return t != nullptr ? t->rst : std::string_view();
+    return t == nullptr ? std::string_view() : t->from.empty() ? t->rst : t->from;
 }
 
 std::string_view doc_index::document_of(std::string_view rst) const {
@@ -332,7 +333,7 @@ void index_entries_in_text(doc_index &index, const std::vector<std::string_view>
             text += '\n';
             text += trimmed(lines[k]);
         }
-        index.add(key, index.add_text(index.keep(std::move(text))));
+        index.add(key, index.add_text(index.keep(std::move(text)), {}, lines[i]));
         i = end - 1;
     }
 }

@@ -38,7 +38,10 @@ class doc_index {
     // after the type the documentation declares for it, if any ("BOOLEAN:
     // ..."). The text is cleaned when a name first finds it, so that texts no
     // parameter of the tree uses cost nothing more. Its number, for add().
-    std::uint32_t add_text(std::string_view rst, std::string_view type = {});
+    // `from` is where in a kept document the text was taken from, when
+    // `rst` is a copy made of it (see source()).
+    std::uint32_t add_text(std::string_view rst, std::string_view type = {},
+                           std::string_view from = {});
 
     // Gives the text numbered `text` to `key`, a full name in which a "*"
     // component stands for any one component. The first text given to a key
@@ -54,9 +57,9 @@ class doc_index {
     // a name stays.
     const std::string *keep_text(std::string_view name, std::string text) const;
 
-    // The piece of reStructuredText that lookup(name) cleans, and the whole
-    // document that holds it (both empty when there is none): where a
-    // description comes from.
+    // Where in its document the text that lookup(name) gives was taken from
+    // (its reStructuredText, or the line it was copied from), and the whole
+    // document that holds that (both empty when there is none).
     std::string_view source(std::string_view name) const;
     std::string_view document_of(std::string_view rst) const;
 
@@ -75,6 +78,7 @@ class doc_index {
     struct entry_text {
         std::string_view rst;
         std::string_view type;
+        std::string_view from;
         mutable std::string plain;
         mutable bool cleaned = false;
     };
