@@ -305,6 +305,8 @@ std::string_view admonition_label(std::string_view t) {
         {"tip", "Tip"},
         {"seealso", "See also"},
     }};
+    if (t.size() < 4)
+        return {};
     for (const auto &[name, label] : labels)
         if (t.substr(3).starts_with(name) && t.substr(3 + name.size()).starts_with("::"))
             return label;

@@ -74,6 +74,7 @@ const rst_case cases[] = {
     {"tabs in a paragraph are one blank, in a literal block they align",
      "A\ttabbed\tline.\n\n::\n\n\tab\tcd\n\tabcdefghij\tk\n",
      "A tabbed line.\n\nab      cd\nabcdefghij      k"},
+    {"an empty comment", "Text.\n\n..\n", "Text."},
     {"nothing but markup", "\n\n.. contents:: :local:\n\n", ""},
 };
 
