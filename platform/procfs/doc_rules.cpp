@@ -5,8 +5,8 @@
 // default or all device, and the IPv6 parameters it documents for IPv4 only.
 #include "platform/procfs/doc_rules.h"
 
+#include <algorithm>
 #include <array>
-#include <vector>
 
 namespace mibscope::procfs {
 namespace {
@@ -46,40 +46,32 @@ constexpr std::array<misspelling, 1> misspellings = {{
 
 // Directories of one entry per device, whose default and all entries stand
 // for each device's entry of the same name where it has none of its own.
-constexpr std::array<std::string_view, 4> per_device = {"net.ipv4.conf", "net.ipv6.conf",
-                                                        "net.ipv4.neigh", "net.ipv6.neigh"};
+constexpr std::array<std::string_view, 4> per_device = {"net.ipv4.conf.*", "net.ipv6.conf.*",
+                                                        "net.ipv4.neigh.*", "net.ipv6.neigh.*"};
 
 // IPv6 directories whose parameters the documentation describes for IPv4
 // only, under the same name below net.ipv4.
 constexpr std::array<std::string_view, 3> ipv4_twins = {"net.ipv6.conf.", "net.ipv6.neigh.",
                                                         "net.ipv6.route."};
 
-std::vector<std::string_view> components(std::string_view name) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    for (std::size_t dot = name.find('.'); dot != std::string_view::npos;
-         dot = name.find('.', start)) {
-        out.push_back(name.substr(start, dot - start));
-        start = dot + 1;
-    }
-    out.push_back(name.substr(start));
-    return out;
-}
-
 // Whether the directory `dir` is `pattern`, a "*" there standing for any one
 // component; `device` gets that component.
 bool dir_matches(std::string_view dir, std::string_view pattern, std::string_view &device) {
-    const std::vector<std::string_view> d = components(dir), p = components(pattern);
-    if (d.size() != p.size())
-        return false;
     device = {};
-    for (std::size_t k = 0; k < d.size(); ++k) {
-        if (p[k] == "*")
-            device = d[k];
-        else if (p[k] != d[k])
+    while (true) {
+        const std::size_t d_end = std::min(dir.find('.'), dir.size());
+        const std::size_t p_end = std::min(pattern.find('.'), pattern.size());
+        const std::string_view d = dir.substr(0, d_end), p = pattern.substr(0, p_end);
+        if (p == "*" && !d.empty())
+            device = d;
+        else if (p != d)
             return false;
+        const bool d_last = d_end == dir.size(), p_last = p_end == pattern.size();
+        if (d_last || p_last)
+            return d_last && p_last;
+        dir.remove_prefix(d_end + 1);
+        pattern.remove_prefix(p_end + 1);
     }
-    return true;
 }
 
 // `pattern` with its "*" replaced by `device`, and ".leaf".
@@ -118,12 +110,12 @@ doc_found by_misspelling(std::string_view name, const doc_index &index, const is
 doc_found by_device(std::string_view dir, std::string_view leaf, const doc_index &index) {
     for (std::string_view parent : per_device) {
         std::string_view device;
-        if (!dir_matches(dir, std::string(parent) + ".*", device))
+        if (!dir_matches(dir, parent, device))
             continue;
         for (std::string_view stand_in : {std::string_view("default"), std::string_view("all")}) {
             if (stand_in == device)
                 continue;
-            std::string key = instantiate(std::string(parent) + ".*", stand_in, leaf);
+            std::string key = instantiate(parent, stand_in, leaf);
             if (const std::string *text = index.lookup(key))
                 return found(text, doc_rule::device, std::move(key));
         }

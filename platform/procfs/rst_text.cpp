@@ -162,6 +162,18 @@ struct emphasis_closer {
     }
 };
 
+// Whether `s` holds a character that may start inline markup (one pass; a
+// search for each of them would look at every character several times).
+bool may_hold_markup(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '`' || c == '*' || c == '\\' || c == ':' ||
+            (c == ']' && i + 1 < s.size() && s[i + 1] == '_'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string rst_inline_text(std::string_view s) {
@@ -171,8 +183,7 @@ std::string rst_inline_text(std::string_view s) {
 }
 
 void append_inline_text(std::string &out, std::string_view s) {
-    if (s.find_first_of("`*\\:") == std::string_view::npos &&
-        s.find("]_") == std::string_view::npos) {
+    if (!may_hold_markup(s)) {
         out += s;
         return;
     }
@@ -381,7 +392,10 @@ std::string to_text(std::string_view rst, int depth) {
         if (!block.empty())
             block += '\n';
         block.append(indent, ' ');
-        append_inline_text(block, expand_tabs(l.text, l.indent));
+        if (l.text.find('\t') == std::string_view::npos)
+            append_inline_text(block, l.text);
+        else
+            append_inline_text(block, expand_tabs(l.text, l.indent));
     };
 
     std::size_t i = 0;
@@ -473,7 +487,10 @@ std::string to_text(std::string_view rst, int depth) {
                     block += '\n';
                 if (!lines[k].text.empty()) {
                     block.append(lines[k].indent - inner, ' ');
-                    block += expand_tabs(lines[k].text, lines[k].indent);
+                    if (lines[k].text.find('\t') == std::string_view::npos)
+                        block += lines[k].text;
+                    else
+                        block += expand_tabs(lines[k].text, lines[k].indent);
                 }
             }
             end_block();
@@ -497,8 +514,10 @@ std::string to_text(std::string_view rst, int depth) {
             } else {
                 paragraph += ' ';
             }
-            for (char c : l.text)
-                paragraph += c == '\t' ? ' ' : c;
+            const std::size_t from = paragraph.size();
+            paragraph += l.text;
+            std::replace(paragraph.begin() + static_cast<std::ptrdiff_t>(from), paragraph.end(),
+                         '\t', ' ');
         } else {
             keep_line(indent, l);
         }
