@@ -88,10 +88,10 @@ void attach_descriptions(oidtree_list *top, const doc_index &index, arena &mem) 
 
     std::unordered_map<const std::string *, char *> copies;
     for (oidtree_object *node : nodes) {
-        const std::string *text = index.lookup(node->name);
         // The rules describe parameters, never directories.
-        if (text == nullptr && node->children == nullptr)
-            text = find_description(node->name, index, is_node).text;
+        const std::string *text = node->children != nullptr
+                                      ? index.lookup(node->name)
+                                      : find_description(node->name, index, is_node).text;
         if (text == nullptr)
             continue;
         char *&copy = copies[text];

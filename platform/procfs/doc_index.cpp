@@ -493,18 +493,20 @@ std::string leading_name(std::string_view text, std::string_view top, std::strin
     std::size_t end = 0;
     while (end < text.size() && (is_name_char(text[end]) || text[end] == '.' || text[end] == '/'))
         ++end;
-    std::string_view name = text.substr(0, end);
-    std::string key;
-    if (name.starts_with("/proc/sys/")) {
-        if (name.ends_with('/') || name.find('.') != std::string_view::npos)
-            return {};
-        append_path(key, name.substr(10));
-    } else if (name.find('/') == std::string_view::npos) {
-        key = name;
-    }
-    if (!key.starts_with(std::string(top) + '.') || key.ends_with('.') ||
-        key.find("..") != std::string::npos)
+    const std::string_view name = text.substr(0, end);
+    const bool path = name.starts_with("/proc/sys/");
+    const std::string_view dotted = path ? name.substr(10) : name;
+    // Cheap tests first: most lines start with an ordinary word.
+    if (!dotted.starts_with(top) || dotted.size() <= top.size() + 1 ||
+        dotted[top.size()] != (path ? '/' : '.') || dotted.ends_with(path ? '/' : '.') ||
+        dotted.find(path ? '.' : '/') != std::string_view::npos ||
+        dotted.find(path ? "//" : "..") != std::string_view::npos)
         return {};
+    std::string key;
+    if (path)
+        append_path(key, dotted);
+    else
+        key = dotted;
     rest = text.substr(end);
     if (quoted) {
         if (!rest.starts_with("``"))

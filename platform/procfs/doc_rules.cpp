@@ -171,6 +171,9 @@ doc_found find_documented(std::string_view name, const doc_index &index,
 
 doc_found find_description(std::string_view name, const doc_index &index,
                            const is_node_fn &is_node) {
+    // Every rule is about a directory below net.
+    if (!name.starts_with("net."))
+        return found(index.lookup(name), doc_rule::own, std::string(name));
     doc_found f = find_documented(name, index, is_node);
     if (f.text != nullptr)
         return f;
