@@ -88,8 +88,12 @@ void add_candidates(std::string pattern, std::string_view release, listings &see
     const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
     const std::string component = pattern.substr(from, next - from);
     const std::string rest = next == std::string::npos ? "" : pattern.substr(next);
+    // The literal start of the component, compared first: a directory such as
+    // /usr/share/doc holds hundreds of names.
+    const std::string_view literal =
+        std::string_view(component).substr(0, component.find_first_of("*?[\\"));
     for (const std::string &name : names_in(dir, seen))
-        if (fnmatch(component.c_str(), name.c_str(), FNM_PERIOD) == 0)
+        if (name.starts_with(literal) && fnmatch(component.c_str(), name.c_str(), FNM_PERIOD) == 0)
             add(dir + '/' + name + rest,
                 has_release ? parse_version(release)
                             : parse_version(std::string_view(name).substr(star - from)));
