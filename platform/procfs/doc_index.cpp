@@ -25,7 +25,8 @@ void doc_index::add(std::string_view key, std::uint32_t text) {
     if (key.find('.') == std::string_view::npos || text >= texts_.size() ||
         entries_.find(key) != entries_.end())
         return;
-    entries_.emplace(std::string(key), text);
+    const std::string_view kept = entries_.emplace(std::string(key), text).first->first;
+    leaves_.insert(kept.substr(kept.rfind('.') + 1));
     const std::size_t star = key.find(".*.");
     if (star != std::string_view::npos)
         wildcard_parents_.emplace(key.substr(0, star + 1));
@@ -109,6 +110,8 @@ std::size_t doc_index::bytes() const {
         total += sizeof(std::pair<const std::string, std::uint32_t>) + 2 * sizeof(void *) +
                  (key.capacity() > 15 ? key.capacity() + 1 : 0);
     total += entries_.bucket_count() * sizeof(void *);
+    total += leaves_.size() * (sizeof(std::string_view) + 2 * sizeof(void *)) +
+             leaves_.bucket_count() * sizeof(void *);
     return total;
 }
 

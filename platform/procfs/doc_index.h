@@ -63,6 +63,10 @@ class doc_index {
     std::string_view source(std::string_view name) const;
     std::string_view document_of(std::string_view rst) const;
 
+    // Whether some entry's name ends in the component `leaf`: a quick answer
+    // for the many names that no rule can describe.
+    bool has_leaf(std::string_view leaf) const { return leaves_.contains(leaf); }
+
     std::size_t size() const { return entries_.size(); }
 
     // Bytes the index holds (documents, keys, texts and tables), approximately.
@@ -90,6 +94,8 @@ class doc_index {
     std::vector<entry_text> texts_;
     std::unordered_map<std::string, std::uint32_t, text_hash, std::equal_to<>> entries_;
     mutable std::unordered_map<std::string, std::string, text_hash, std::equal_to<>> made_;
+    // The last components of the keys (views of the keys in entries_).
+    std::unordered_set<std::string_view, text_hash> leaves_;
     // Prefixes ("net.ipv4.conf.") after which a "*" component stands in a key.
     std::unordered_set<std::string, text_hash, std::equal_to<>> wildcard_parents_;
 };

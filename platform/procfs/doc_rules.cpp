@@ -130,9 +130,11 @@ doc_found by_move(std::string_view dir, std::string_view leaf, const doc_index &
         std::string_view device;
         if (!dir_matches(dir, rule.parameter, device))
             continue;
-        const bool device_known = !device.empty() && rule.documented.find('*') != std::string::npos;
+        const bool has_star = rule.documented.find('*') != std::string::npos;
+        const bool device_known = !device.empty() && has_star;
         std::string key = instantiate(rule.documented, device_known ? device : "*", leaf);
-        if (is_node(instantiate(rule.documented, device_known ? device : any_device, leaf)))
+        if (is_node(!has_star || device_known ? key
+                                              : instantiate(rule.documented, any_device, leaf)))
             continue; // the documented name is a parameter: its text is its own
         const std::string *text = index.lookup(key);
         if (text == nullptr)
@@ -160,6 +162,8 @@ doc_found find_documented(std::string_view name, const doc_index &index,
         return {};
     const std::string_view dir = name.substr(0, dot), leaf = name.substr(dot + 1);
     doc_found f = by_misspelling(name, index, is_node);
+    if (f.text == nullptr && !index.has_leaf(leaf))
+        return {}; // every other rule keeps the last component
     if (f.text == nullptr)
         f = by_device(dir, leaf, index);
     if (f.text == nullptr)
