@@ -1,7 +1,7 @@
 // Descriptions of kernel parameters from the kernel's own documentation,
 // indexed by full parameter name (kernel.hostname, net.ipv4.conf.all.forwarding).
 //
-// Two kinds of documents feed it:
+// Three kinds of documents feed it:
 //  - admin-guide/sysctl/<top>.rst: a section title names one or more
 //    parameters ("domainname & hostname", "msgmax, msgmnb, and msgmni",
 //    "bootloader_type (x86 only)") of the directory the document is about; a
@@ -12,9 +12,13 @@
 //    Variables") and relative contexts (``conf/interface/*``, ``conf/all/*``).
 //    A name with a '/' is relative to the heading's directory; "interface"
 //    (or <iface>, <interface>) stands for every interface.
+//  - documents about something else (admin-guide/xfs.rst, ...): the
+//    parameters they name by full name (see index_named_entries).
 //
 // A name is found by its exact entry, else by the entry for any interface in
-// its place; never by a part or the last component of a name alone.
+// its place; never by a part or the last component of a name alone. The
+// entries filed under another name are given to their parameters by the
+// rules of doc_rules.h, which know the tree.
 #pragma once
 
 #include <cstddef>

@@ -112,8 +112,8 @@ TEST(LiveDescriptions, MostLeavesGetADescriptionAndEachIsTheirOwn) {
                        documentation.find("-6.1.") == std::string::npos;
     const std::size_t percent = newer ? 80 : 75;
     if (!newer)
-        std::cout << "only " << documentation
-                  << " is installed: at least 75% of leaves expected, not 80%\n";
+        std::cout << "the documentation chosen is " << documentation
+                  << " (6.1, not 6.12): at least 75% of leaves expected, not 80%\n";
     EXPECT_GE(described * 100, leaves * percent)
         << described << " of " << leaves << " leaves described from " << documentation;
 
