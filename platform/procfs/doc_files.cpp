@@ -149,10 +149,14 @@ namespace {
 // in the documentation tree must not hang start-up) and never follows a
 // symbolic link in the last component.
 bool read_whole(const std::string &file, std::size_t limit, std::string &out) {
+    // A device is not even opened (opening one can act on it); what is
+    // opened is checked again, as the name may have changed in between.
+    struct stat st;
+    if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return false;
-    struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
               static_cast<std::uint64_t>(st.st_size) <= limit;
     if (ok) {
