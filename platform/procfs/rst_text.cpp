@@ -74,6 +74,14 @@ bool is_list_item(std::string_view t) {
     return i + 1 == t.size() || t[i + 1] == ' ';
 }
 
+// The kind of a list item's marker: its bullet, '1' for a number, '(' for
+// "(a)", '#' for an auto-numbered item.
+char item_kind(std::string_view t) {
+    if (t[0] >= '0' && t[0] <= '9')
+        return '1';
+    return t[0];
+}
+
 bool is_directive(std::string_view t) {
     return t == ".." || t.starts_with(".. ");
 }
@@ -357,6 +365,7 @@ std::string to_text(std::string_view rst, int depth) {
     bool in_paragraph = false;
     bool literal_next = false; // the last paragraph ended in "::"
     bool in_table = false;     // a table border has been seen in this block
+    char last_item_kind = 0;   // the kind of the last list item of this block
     auto end_paragraph = [&] {
         if (!in_paragraph)
             return;
@@ -386,6 +395,7 @@ std::string to_text(std::string_view rst, int depth) {
         }
         block.clear();
         in_table = false;
+        last_item_kind = 0;
     };
     auto keep_line = [&](std::size_t indent, const line &l) {
         end_paragraph();
@@ -498,12 +508,19 @@ std::string to_text(std::string_view rst, int depth) {
             continue;
         }
         // A line that looks like a list item starts a list only where a list
-        // can stand: at a block's start, after a list item, below a line
-        // ending in ":", or followed by another item.
-        const bool item =
-            is_list_item(l.text) && (!in_paragraph || paragraph.ends_with(':') ||
-                                     (i + 1 < lines.size() && lines[i + 1].indent == l.indent &&
-                                      is_list_item(lines[i + 1].text)));
+        // can stand: at a block's start, below a line ending in ":", after an
+        // item of the same kind in this block, or where another item of its
+        // kind follows before the next blank line ("(a) ... (b) ...").
+        bool item = is_list_item(l.text);
+        if (item && in_paragraph && !paragraph.ends_with(':') &&
+            item_kind(l.text) != last_item_kind) {
+            item = false;
+            for (std::size_t k = i + 1; k < lines.size() && !lines[k].text.empty() && !item; ++k)
+                item = lines[k].indent == l.indent && is_list_item(lines[k].text) &&
+                       item_kind(lines[k].text) == item_kind(l.text);
+        }
+        if (item)
+            last_item_kind = item_kind(l.text);
         if (indent == 0 && !in_table && !item && !is_grid_line(l.text)) {
             if (!in_paragraph) {
                 in_paragraph = true;

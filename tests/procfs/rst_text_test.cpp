@@ -68,6 +68,11 @@ const rst_case cases[] = {
     {"a line that only looks like a list item continues its paragraph",
      "shows the total (active\n+ unused). Then\nmore.\n\n- a list\n- of two\n\nValues:\n1. one",
      "shows the total (active + unused). Then more.\n\n- a list\n- of two\n\nValues:\n1. one"},
+    {"items of one kind inside a paragraph are a list, their lines kept",
+     "There are 2 possibilities\n(a) value = 0; created\nin every namespace.\n(b) value = 1; "
+     "not created.\n\n- one\n+ unused\n- two",
+     "There are 2 possibilities\n(a) value = 0; created\nin every namespace.\n(b) value = 1; "
+     "not created.\n\n- one\n+ unused\n- two"},
     {"a word hyphenated at a line's end joined, a dash kept apart",
      "the number of file-\nhandles and the -\nflag, IPv4-\nMapped",
      "the number of file-handles and the - flag, IPv4- Mapped"},
