@@ -314,6 +314,10 @@ TEST(DocSnapshot, NodesGetTheirDescriptionsInTheSnapshot) {
         sys.dir("net/ipv4/conf/" + std::string(interface));
         sys.file("net/ipv4/conf/" + std::string(interface) + "/forwarding", "0\n");
     }
+    // Documented among the IPv4 globals, a parameter of each interface: the
+    // rules give it its text in the snapshot; no directory gets one.
+    sys.file("net/ipv4/conf/lo/bc_forwarding", "0\n");
+    sys.dir("net/ipv4/conf/eth0.100/bc_forwarding");
     held_snapshot plain(take_snapshot(sys.root().c_str()));
     held_snapshot documented(take_snapshot(sys.root().c_str(), tree.pattern().c_str()));
     ASSERT_NE(plain.list, nullptr);
@@ -330,6 +334,9 @@ TEST(DocSnapshot, NodesGetTheirDescriptionsInTheSnapshot) {
     EXPECT_EQ(descriptions["net.ipv4.conf.lo.forwarding"],
               descriptions["net.ipv4.conf.eth0/100.forwarding"]);
     EXPECT_EQ(descriptions["net.ipv4"], "");
+    EXPECT_EQ(descriptions["net.ipv4.conf.lo.bc_forwarding"],
+              "INTEGER: bc_forwarding enables directed broadcast forwarding.");
+    EXPECT_EQ(descriptions["net.ipv4.conf.eth0/100.bc_forwarding"], "");
 }
 
 } // namespace
