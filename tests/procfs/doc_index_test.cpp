@@ -336,6 +336,7 @@ TEST(DocSnapshot, NodesGetTheirDescriptionsInTheSnapshot) {
     EXPECT_EQ(descriptions["net.ipv4"], "");
     EXPECT_EQ(descriptions["net.ipv4.conf.lo.bc_forwarding"],
               "INTEGER: bc_forwarding enables directed broadcast forwarding.");
+    ASSERT_TRUE(descriptions.contains("net.ipv4.conf.eth0/100.bc_forwarding"));
     EXPECT_EQ(descriptions["net.ipv4.conf.eth0/100.bc_forwarding"], "");
 }
 
