@@ -50,6 +50,7 @@ struct state {
     std::map<std::string, std::vector<unsigned char>> pending_changes;
     std::map<std::string, size_t> reported_sizes;
     std::map<std::string, size_t> partial_writes; // bytes the next write keeps
+    std::map<std::string, size_t> string_limits;  // bytes every string write keeps
     std::vector<write_record> write_log;
     std::map<op, int> counters;
     std::string log_path;
@@ -458,6 +459,13 @@ void log_write(const write_record &w) {
     std::fclose(f);
 }
 
+// The length of a new value as SYSCTL_MAX_WRITE counts it: a string's final
+// NUL left out.
+size_t value_length(unsigned type, const unsigned char *p, size_t newlen) {
+    return type == mibscope::CTLTYPE_STRING && newlen > 0 && p[newlen - 1] == 0 ? newlen - 1
+                                                                                : newlen;
+}
+
 int do_write(node_def *n, const int *name, unsigned namelen, const void *newp, size_t newlen) {
     auto &s = kernel();
     int err = count_and_fault(op::write, n);
@@ -471,6 +479,8 @@ int do_write(node_def *n, const int *name, unsigned namelen, const void *newp, s
             err = EPERM;
         else if (n->type == mibscope::CTLTYPE_NODE)
             err = EISDIR;
+        else if (value_length(n->type, p, newlen) > mibscope::SYSCTL_MAX_WRITE)
+            err = E2BIG;
         else if (element_size(n->type) && newlen != (n->value ? n->value->size() : 0))
             err = EINVAL;
     }
@@ -489,6 +499,16 @@ int do_write(node_def *n, const int *name, unsigned namelen, const void *newp, s
         err = mibscope::SYSCTL_EPARTIAL;
     } else if (w.accepted) {
         n->value = w.bytes;
+        const auto limit = s.string_limits.find(n->name);
+        if (limit != s.string_limits.end() && n->type == mibscope::CTLTYPE_STRING) {
+            // Cut silently, the write reported whole.
+            std::vector<unsigned char> &v = *n->value;
+            const size_t text = std::find(v.begin(), v.end(), 0) - v.begin();
+            if (text > limit->second) {
+                v.resize(limit->second);
+                v.push_back(0);
+            }
+        }
     }
     s.write_log.push_back(w);
     log_write(w);
@@ -546,6 +566,11 @@ void report_size(const std::string &name, size_t size) {
 void take_part(const std::string &name, size_t bytes) {
     named(name);
     kernel().partial_writes[name] = bytes;
+}
+
+void keep_at_most(const std::string &name, size_t bytes) {
+    named(name);
+    kernel().string_limits[name] = bytes;
 }
 
 std::vector<unsigned char> value_of(const std::string &name) {
@@ -655,6 +680,10 @@ int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, c
 
 int kld_isloaded(const char *name) {
     return fake_kernel::kernel().module_loaded && name && std::strcmp(name, "oidprobe") == 0;
+}
+
+int kld_missing_text(const char *name, char **text) {
+    return asprintf(text, kld_load_text_format, name, name, name) < 0 ? -1 : 0;
 }
 
 } // namespace mibscope

@@ -1,6 +1,7 @@
 // An in-memory kernel for tests. Linked in place of platform/procfs, it
 // implements oidtree_mib, oidtree_freemib, oidtree_hashandler,
-// mibscope::sysctl and mibscope::kld_isloaded over a MIB built from a fixture
+// mibscope::sysctl, mibscope::kld_isloaded and mibscope::kld_missing_text (FreeBSD's
+// text) over a MIB built from a fixture
 // description, records every write, and injects faults on request.
 //
 // Fixture description: one node per line; blank lines and lines starting with
@@ -36,9 +37,10 @@
 // Escapes in texts: \n \t \\ \| \xHH (any byte, NUL included for values).
 //
 // Writes: refused with EPERM when the node lacks CTLFLAG_WR, with EISDIR for a
-// node of type node, with EINVAL for a numeric value whose new length differs
-// from its current one; a string value takes any length. An accepted write
-// replaces the value.
+// node of type node, with E2BIG for a value longer than SYSCTL_MAX_WRITE (a
+// string's final NUL not counted), with EINVAL for a numeric value whose new
+// length differs from its current one; a string value takes any length up to
+// that. An accepted write replaces the value.
 #pragma once
 
 #include <cstddef>
@@ -81,6 +83,11 @@ void report_size(const std::string &name, size_t size);
 // with SYSCTL_EPARTIAL, as a kernel handler that stores what it parsed and
 // refuses the rest. It is recorded as refused.
 void take_part(const std::string &name, size_t bytes);
+
+// Every accepted write of the string node `name` stores at most `bytes`
+// bytes of the text and reports success all the same, as Linux does with a
+// string longer than the parameter's own buffer (kernel.domainname keeps 64).
+void keep_at_most(const std::string &name, size_t bytes);
 
 // The current raw value of a node (after writes); empty when it has none.
 std::vector<unsigned char> value_of(const std::string &name);
