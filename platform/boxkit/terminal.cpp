@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <string>
+#include <string_view>
 #include <termios.h>
 #include <unistd.h>
 
@@ -63,6 +64,14 @@ void close_wake_pipe() {
 
 bool utf8_locale() {
     return locale_utf8;
+}
+
+void send_control(std::string_view sequence) {
+    if (!screen_active() || !terminal_taken())
+        return;
+    // What ncurses holds goes first, so the sequence never splits one of its own.
+    fflush(stdout);
+    write_bytes(sequence);
 }
 
 } // namespace boxkit

@@ -150,16 +150,20 @@ void set_bytes(terminal_bytes &out, const std::string &bytes) {
     std::memcpy(out.bytes, bytes.data(), out.size);
 }
 
-void write_all(const terminal_bytes &out) {
+void write_bytes(std::string_view out) {
     size_t done = 0;
-    while (done < out.size) {
-        const ssize_t n = write(STDOUT_FILENO, out.bytes + done, out.size - done);
+    while (done < out.size()) {
+        const ssize_t n = write(STDOUT_FILENO, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return;
         done += static_cast<size_t>(n);
     }
+}
+
+void write_all(const terminal_bytes &out) {
+    write_bytes(std::string_view(out.bytes, out.size));
 }
 
 void save_signal_handlers() {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <termios.h>
 
 namespace boxkit {
@@ -23,6 +24,7 @@ void set_bytes(terminal_bytes &out, const std::string &bytes);
 
 // Writes all of `out` to standard output, again after an interruption;
 // async-signal-safe.
+void write_bytes(std::string_view out);
 void write_all(const terminal_bytes &out);
 
 // What the handlers need to give the terminal back and take it again.
