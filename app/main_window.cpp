@@ -92,7 +92,7 @@ boxkit_conf menu_conf() {
 
 } // namespace
 
-void run_main_window(main_window &w) {
+int run_main_window(main_window &w) {
     const boxkit_conf conf = menu_conf();
     // After a Find or a filter the next pass shows the new focus in the
     // middle of the list, with its neighbours.
@@ -111,7 +111,7 @@ void run_main_window(main_window &w) {
             die_boxkit();
         case BOXKIT_ESC:
         case BOXKIT_RIGHT1:
-            return;
+            return 0;
         case BOXKIT_LEFT1:
             toggle_subtree(w);
             break;

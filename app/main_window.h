@@ -5,8 +5,8 @@
 
 namespace mibscope {
 
-// Runs the menu loop until ESC or Quit. The caller ends the dialog library
-// and closes the rows.
-void run_main_window(main_window &w);
+// Runs the menu loop until ESC or Quit and returns exit status 0. The caller
+// ends the dialog library and closes the rows.
+int run_main_window(main_window &w);
 
 } // namespace mibscope

@@ -186,11 +186,11 @@ int mibscope_main(int argc, char **argv) {
 
     main_window window{};
     open_rows(window, tree);
-    run_main_window(window);
+    const int status = run_main_window(window);
     // The terminal is given back before the rows and the tree are released.
     dialogs.end();
     close_rows(window);
-    return 0;
+    return status;
 }
 
 } // namespace mibscope
