@@ -78,6 +78,7 @@ struct state {
     std::unordered_map<std::string, size_t, key_hash, std::equal_to<>> by_oid;
     std::vector<size_t> walk_order; // what {0,7} gives, in order
     std::vector<size_t> next_order; // what {0,2} gives, in order
+    size_t last_found = none;       // the entry lookup() found last
     bool module_loaded = true;
     bool mib_fails = false;
     int securelevel = -1;
@@ -379,6 +380,7 @@ void parse_state(node_def &n, const std::string &field, int line) {
 // tree changes.
 void index(state &s) {
     s.by_oid.clear();
+    s.last_found = none;
     s.walk_order.clear();
     s.next_order.clear();
     std::function<void(size_t, size_t, bool, bool, bool)> visit =
@@ -597,8 +599,17 @@ struct found {
 
 found lookup(const int *name, size_t level) {
     auto &s = kernel();
-    if (auto hit = s.by_oid.find(key_of(name, level)); hit != s.by_oid.end()) {
-        node_def &n = s.nodes[hit->second];
+    // A walk asks several questions about each entry in turn: the last entry
+    // found is tried first.
+    const std::string_view key = key_of(name, level);
+    size_t index = none;
+    if (s.last_found != none && s.nodes[s.last_found].key == key) {
+        index = s.last_found;
+    } else if (auto hit = s.by_oid.find(key); hit != s.by_oid.end()) {
+        index = s.last_found = hit->second;
+    }
+    if (index != none) {
+        node_def &n = s.nodes[index];
         if (!n.behind_dormant && !n.dormant)
             return {0, n.stop_at == none ? &n : &s.nodes[n.stop_at]};
     }
@@ -650,10 +661,17 @@ int answer_next(const std::vector<size_t> &order, const int *name, size_t level,
                 size_t *oldlenp) {
     auto &s = kernel();
     size_t at;
-    auto hit = level ? s.by_oid.find(key_of(name, level)) : s.by_oid.end();
-    if (&order == &s.walk_order && hit != s.by_oid.end() &&
-        s.nodes[hit->second].walk_position != none) {
-        at = s.nodes[hit->second].walk_position + 1;
+    size_t known = none; // the entry named, when there is one
+    if (level != 0) {
+        const std::string_view key = key_of(name, level);
+        if (s.last_found != none && s.nodes[s.last_found].key == key) {
+            known = s.last_found;
+        } else if (auto hit = s.by_oid.find(key); hit != s.by_oid.end()) {
+            known = hit->second;
+        }
+    }
+    if (&order == &s.walk_order && known != none && s.nodes[known].walk_position != none) {
+        at = s.nodes[known].walk_position + 1;
     } else {
         // By number: the first entry after the name in pre-order, which is
         // the order of OIDs compared component by component.
@@ -666,6 +684,7 @@ int answer_next(const std::vector<size_t> &order, const int *name, size_t level,
     if (at >= order.size())
         return failure(ENOENT);
     const size_t index = order[at];
+    s.last_found = index; // the next questions are about it
     const int rc = answer_oid(s.nodes[index], oldp, oldlenp);
     if (oldp && s.vanish_when_listed.erase(s.nodes[index].name))
         remove_entry(s, index); // set to vanish once listed
@@ -680,6 +699,8 @@ int answer_name(const int *name, size_t level, void *oldp, size_t *oldlenp) {
     found f = lookup(name, level);
     if (f.err)
         return failure(f.err);
+    if (f.node->oid.size() == level)
+        return answer_text(f.node->name, oldp, oldlenp);
     std::string text = f.node->name;
     for (size_t i = f.node->oid.size(); i < level; ++i)
         text += "." + std::to_string(name[i]);
@@ -726,9 +747,17 @@ int answer_format(const int *name, size_t level, void *oldp, size_t *oldlenp) {
     // reads as type 0.
     const unsigned type = f.node->type <= 0xf ? f.node->type : 0;
     const unsigned kind = (f.node->flags & ~0xfu) | type;
-    std::string bytes(reinterpret_cast<const char *>(&kind), sizeof kind);
-    bytes += *f.node->format;
-    return answer(bytes.c_str(), bytes.size() + 1, oldp, oldlenp);
+    const std::string &format = *f.node->format;
+    const size_t size = sizeof kind + format.size() + 1;
+    if (!oldp || !oldlenp || *oldlenp < size) {
+        std::string bytes(reinterpret_cast<const char *>(&kind), sizeof kind);
+        bytes += format;
+        return answer(bytes.c_str(), size, oldp, oldlenp);
+    }
+    std::memcpy(oldp, &kind, sizeof kind);
+    std::memcpy(static_cast<char *>(oldp) + sizeof kind, format.c_str(), format.size() + 1);
+    *oldlenp = size;
+    return 0;
 }
 
 int answer_text_of(const int *name, size_t level, const std::optional<std::string> node_def::*text,
