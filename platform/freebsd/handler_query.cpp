@@ -9,6 +9,8 @@
 //    for the entry after everything numbered below the node tells.
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <new>
 
 #include "platform/freebsd/meta_oids.h"
 #include "platform/freebsd/system_sysctl.h"
@@ -34,12 +36,22 @@ int top_level_handler(int number, bool *has_handler) {
         for (level = 1; level < max_meta_argument; ++level)
             before[level] = INT_MAX;
     }
-    meta_answer answer;
-    const int err = ask(meta_next, before, level, answer);
+    int err = 0;
+    bool answered_itself = false;
+    try {
+        meta_answer answer;
+        err = ask(meta_next, before, level, answer);
+        int first = 0;
+        if (err == 0 && answer.length == sizeof first) {
+            std::memcpy(&first, answer.bytes.data(), sizeof first);
+            answered_itself = first == number;
+        }
+    } catch (const std::bad_alloc &) {
+        return failure(ENOMEM);
+    }
     if (err != 0 && err != ENOENT)
         return failure(err);
-    *has_handler = err == 0 && answer.length == sizeof(int) &&
-                   *reinterpret_cast<const int *>(answer.bytes.data()) == number;
+    *has_handler = answered_itself;
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // the module check stands in for the tree library's module, which a stock
 // kernel does not need: its meta entries give the whole tree.
 #include <cstring>
+#include <new>
 
 #include "platform/freebsd/meta_oids.h"
 #include "platform/freebsd/system_sysctl.h"
@@ -19,8 +20,12 @@ int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, c
 int kld_isloaded(const char *name) {
     if (name == nullptr || std::strcmp(name, "oidprobe") != 0)
         return 0;
-    freebsd::meta_answer first;
-    return freebsd::ask(freebsd::meta_nextnoskip, nullptr, 0, first) == 0 ? 1 : 0;
+    try {
+        freebsd::meta_answer first;
+        return freebsd::ask(freebsd::meta_nextnoskip, nullptr, 0, first) == 0 ? 1 : 0;
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
 }
 
 } // namespace mibscope
