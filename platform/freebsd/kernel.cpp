@@ -16,13 +16,16 @@ int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, c
 }
 
 // Nonzero for the tree library's module when the kernel answers the first
-// question of the walk.
+// question of a walk, by {0,7} or, on a kernel without it, by {0,2}.
 int kld_isloaded(const char *name) {
     if (name == nullptr || std::strcmp(name, "oidprobe") != 0)
         return 0;
     try {
         freebsd::meta_answer first;
-        return freebsd::ask(freebsd::meta_nextnoskip, nullptr, 0, first) == 0 ? 1 : 0;
+        return freebsd::ask(freebsd::meta_nextnoskip, nullptr, 0, first) == 0 ||
+                       freebsd::ask(freebsd::meta_next, nullptr, 0, first) == 0
+                   ? 1
+                   : 0;
     } catch (const std::bad_alloc &) {
         return 0;
     }

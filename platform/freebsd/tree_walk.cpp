@@ -7,6 +7,9 @@
 // `sysctl -a` does. Answers come in pre-order by number, so an entry's parent
 // is always the last entry taken one level up.
 //
+// A kernel without {0,7} is walked with {0,2}, which skips nodes without a
+// handler: each is taken from the OID of the first entry below it.
+//
 // The tree changes while it is walked. An entry that is gone by the time it is
 // described (the name, asked last, comes back ENOENT) is left out, with any
 // children whose parent is missing; the walk goes on from its number, which
@@ -108,6 +111,10 @@ class walk {
         tails_.push_back(&top_->first);
         int oid[max_name];
         size_t level = 0;
+        // A kernel without {0,7} refuses the very first question: then {0,2}
+        // walks, which gives leaves and nodes with a handler only.
+        if (int err = ask(meta_nextnoskip, oid, 0, next_); err == ENOENT || err == EINVAL)
+            walker_ = meta_next;
         for (;;) {
             if (!next(oid, level))
                 return level == 0 ? nullptr : release();
@@ -123,6 +130,8 @@ class walk {
             }
             if (oid[0] == 0)
                 continue; // node 0 and the meta entries
+            if (walker_ == meta_next && !take_ancestors(oid, level))
+                return nullptr;
             if (!take(oid, level))
                 return nullptr;
         }
@@ -209,7 +218,7 @@ class walk {
     // Replaces `oid` by the entry the kernel gives after it. False at the end
     // of the tree (level kept) or when the kernel refuses (level set to 0).
     bool next(int *oid, size_t &level) {
-        if (int err = ask(meta_nextnoskip, oid, level, next_); err != 0) {
+        if (int err = ask(walker_, oid, level, next_); err != 0) {
             if (err != ENOENT || level == 0)
                 level = 0;
             return false;
@@ -221,6 +230,19 @@ class walk {
         }
         level = answered;
         std::memcpy(oid, next_.bytes.data(), level * sizeof(int));
+        return true;
+    }
+
+    // A walk by {0,2} meets no node without a handler: each one above an
+    // entry, when not taken yet, is taken from the entry's OID first. (Nodes
+    // with nothing below them but such nodes stay unseen.)
+    bool take_ancestors(const int *oid, size_t level) {
+        for (size_t depth = 1; depth < level; ++depth) {
+            const bool taken = path_.size() >= depth && path_[depth - 1]->level == depth &&
+                               std::memcmp(path_[depth - 1]->oid, oid, depth * sizeof(int)) == 0;
+            if (!taken && !take(oid, depth))
+                return false;
+        }
         return true;
     }
 
@@ -236,6 +258,7 @@ class walk {
         return true;
     }
 
+    meta_oid walker_ = meta_nextnoskip;
     oidtree_list *top_ = nullptr;
     std::vector<oidtree_object *> path_;
     std::vector<oidtree_object **> tails_;

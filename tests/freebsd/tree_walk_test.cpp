@@ -225,6 +225,31 @@ b        | node | RD | N
     EXPECT_EQ(names(t.list), (std::vector<std::string>{"b"}));
 }
 
+// A kernel without {0,7}: {0,2} walks, and the nodes without a handler that
+// it passes by are taken from the OIDs of the entries below them.
+TEST(FreeBSDWalk, WithoutNextNoSkipTheNodesComeFromTheEntriesBelow) {
+    fake_kernel::load(R"(
+a        | node   | RD | N | ~    | Top a
+a.b      | node   | RD | N | ~    | Node b | | | blabel
+a.b.c    | int    | RD | I | 1
+a.b.d    | int    | RD | I | 2
+a.e      | int    | RD | I | 3
+a.h      | node   | RD | N | x:00 | | yes
+a.h.x    | int    | RD | I | 4
+a.empty  | node   | RD | N
+z        | node   | RD | N
+z.y      | string | RD | A | s
+)");
+    fake_kernel::set_has_nextnoskip(false);
+    EXPECT_NE(mibscope::kld_isloaded("oidprobe"), 0);
+    tree walked;
+    ASSERT_NE(walked.list, nullptr);
+    fake_kernel::vanish("a.empty"); // no walk by {0,2} can see an empty node
+    oidtree_list *own = fake_kernel::own_tree();
+    expect_same(walked.list, own, "");
+    fake_kernel::free_own_tree(own);
+}
+
 TEST(FreeBSDWalk, RefusalsFailTheSnapshotAndTheModuleCheck) {
     fake_kernel::load("a | node | RD\na.b | int | RD | I | 1");
     EXPECT_NE(mibscope::kld_isloaded("oidprobe"), 0);

@@ -80,6 +80,7 @@ struct state {
     std::vector<size_t> next_order; // what {0,2} gives, in order
     size_t last_found = none;       // the entry lookup() found last
     bool module_loaded = true;
+    bool has_nextnoskip = true;
     bool mib_fails = false;
     int securelevel = -1;
     bool privileged = true;
@@ -783,6 +784,8 @@ int meta_call(const int *name, unsigned namelen, void *oldp, size_t *oldlenp, co
     case 1:
         return answer_name(oid, level, oldp, oldlenp);
     case 2:
+        if (!s.module_loaded)
+            return failure(ENOENT);
         return answer_next(s.next_order, oid, level, oldp, oldlenp);
     case 3:
         return newp ? answer_name2oid(newp, newlen, oldp, oldlenp) : failure(ENOENT);
@@ -793,7 +796,7 @@ int meta_call(const int *name, unsigned namelen, void *oldp, size_t *oldlenp, co
     case 6:
         return answer_text_of(oid, level, &node_def::label, oldp, oldlenp);
     case 7:
-        if (!s.module_loaded)
+        if (!s.module_loaded || !s.has_nextnoskip)
             return failure(ENOENT);
         return answer_next(s.walk_order, oid, level, oldp, oldlenp);
     default:
@@ -951,6 +954,9 @@ void reset() {
 
 void set_module_loaded(bool loaded) {
     kernel().module_loaded = loaded;
+}
+void set_has_nextnoskip(bool has) {
+    kernel().has_nextnoskip = has;
 }
 void set_mib_fails(bool fails) {
     kernel().mib_fails = fails;

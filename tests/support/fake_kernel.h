@@ -79,17 +79,20 @@ namespace fake_kernel {
 // Replaces the MIB by the one described. Throws std::invalid_argument with the
 // line number on a malformed description. Also clears writes, faults, counters
 // and the caller's standing (privileged, not jailed, securelevel -1), and
-// gives the kernel its {0,7} back.
+// gives the kernel its {0,2} and {0,7} back.
 void load(const std::string &description);
 void load_file(const std::string &path);
 
 // An empty MIB (node 0 alone), {0,7} answered, no faults, no writes.
 void reset();
 
-// Off: the kernel lacks {0,7} (it answers ENOENT), as kernels before it did,
-// so the program finds no way to walk the tree (default: on). The FreeBSD
-// layer's kld_isloaded("oidprobe") answers whether {0,7} answers.
+// Off: the kernel answers neither {0,7} nor {0,2} (ENOENT), so the program
+// finds no way to walk the tree (default: on). The FreeBSD layer's
+// kld_isloaded("oidprobe") answers whether either answers.
 void set_module_loaded(bool loaded);
+// Off: the kernel lacks {0,7} alone (it answers ENOENT), as kernels before it
+// did; {0,2} still walks (default: on).
+void set_has_nextnoskip(bool has);
 // On: every meta question but the very first of a walk ({0,7} alone) fails
 // with EIO, so the snapshot fails (default: off).
 void set_mib_fails(bool fails);
