@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/die.h"
+#include "app/filter.h"
 #include "app/navigation.h"
 #include "app/options.h"
 #include "app/search.h"
@@ -17,8 +18,10 @@ namespace {
 constexpr const char *menu_title = " MibScope " MIBSCOPE_VERSION;
 constexpr const char *menu_text = "\\ZbF1\\Zn for help. \\ZbESC\\Zn or \\ZbQ\\Zn for quit.";
 constexpr unsigned menu_list_height = 30;
-// '/' closes the menu to find a parameter by name.
-constexpr const char *search_keys = "/";
+// '/' (and F3) close the menu to find a parameter by name, a backslash (and
+// F4) to filter the whole tree.
+constexpr const char *search_keys = "/\\";
+constexpr uint32_t search_function_keys = boxkit_function_key_bit(3) | boxkit_function_key_bit(4);
 
 constexpr const char *help_text =
     "MibScope presents a snapshot of the sysctl MIB hierarchy as it exists at application "
@@ -39,7 +42,18 @@ constexpr const char *help_text =
     " \\Zb[Navigate]\\Zn: Expand or collapse the selected subtree.\n"
     " \\Zb[Properties]\\Zn: Open a dialog displaying details of the selected node.\n"
     " \\Zb[Set Value]\\Zn: Open a form to assign a new value to the selected node.\n"
-    " \\Zb[Quit]\\Zn: Exit the application.";
+    " \\Zb[Quit]\\Zn: Exit the application.\n\n"
+    // The keys this program adds to those above.
+    "More keys:\n"
+    " \\Zb/\\Zn or \\ZbF3\\Zn: Find the next parameter whose name matches a pattern.\n"
+    " \\Zb\\Z\\\\Zn or \\ZbF4\\Zn: Filter: list every parameter that matches a pattern, with its "
+    "value; [Descriptions] looks in descriptions too.\n"
+    " \\Zb?\\Zn: This help, as F1.\n"
+    " Patterns: a part of the name, in any case, '.' also matching '/'; with * or ? a glob "
+    "over the whole name (net.ipv4.conf.*.rp_filter).\n"
+    " In a form field: \\ZbCtrl-A\\Zn or \\ZbHome\\Zn to the start, \\ZbCtrl-E\\Zn or \\ZbEnd\\Zn "
+    "to the end, \\ZbCtrl-U\\Zn deletes to the start, \\ZbCtrl-K\\Zn to the end, \\ZbCtrl-W\\Zn "
+    "the word before the cursor.";
 
 boxkit_conf menu_conf() {
     boxkit_conf conf;
@@ -60,6 +74,8 @@ boxkit_conf menu_conf() {
     conf.hide_cancel_button = true;
     conf.right_button1_label = "Quit";
     conf.menu_exit_keys = search_keys;
+    conf.menu_exit_function_keys = search_function_keys;
+    conf.menu_question_mark_help = true;
     return conf;
 }
 
@@ -74,11 +90,18 @@ void shut_down(main_window &w) {
 
 int run_main_window(main_window &w) {
     const boxkit_conf conf = menu_conf();
+    // After a Find or a filter the next pass shows the new focus in the
+    // middle of the list, with its neighbours.
+    boxkit_conf centred = conf;
+    centred.menu_focus_centred = true;
+    bool centre = false;
     std::string last_search; // the form of the next search starts with it
+    filter_state filter;
     for (;;) {
         boxkit_clear(0);
-        const int code =
-            boxkit_menu(&conf, menu_text, 0, 0, menu_list_height, w.row_count, w.rows, &w.focus);
+        const int code = boxkit_menu(centre ? &centred : &conf, menu_text, 0, 0, menu_list_height,
+                                     w.row_count, w.rows, &w.focus);
+        centre = false;
         switch (code) {
         case BOXKIT_ERROR:
             die_boxkit();
@@ -94,11 +117,18 @@ int run_main_window(main_window &w) {
                 show_properties(w.rows, w.row_nodes, w.focus);
             break;
         case BOXKIT_LEFT3:
-            if (focus_on_row(w))
-                set_value(w.row_nodes, w.focus);
+            // A value the kernel took, wholly or in part, is shown as it is
+            // now, never as it was before the write.
+            if (focus_on_row(w) && set_value(w.row_nodes, w.focus))
+                refresh_preview(w, w.focus);
             break;
         case boxkit_key_code('/'):
-            search_by_name(w, last_search);
+        case boxkit_function_key_code(3):
+            centre = search_by_name(w, last_search);
+            break;
+        case boxkit_key_code('\\'):
+        case boxkit_function_key_code(4):
+            centre = filter_parameters(w, filter);
             break;
         default:
             // No handler: the next pass redraws the menu unchanged.

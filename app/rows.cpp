@@ -86,6 +86,16 @@ void fill_row(oidtree_object *node, boxkit_menuitem *row) {
     }
 }
 
+void refresh_preview(main_window &w, int32_t row) {
+    if (!rows_own_descriptions() || !shown_row(w, row))
+        return;
+    char *preview = nullptr;
+    if (value_preview(w.row_nodes[row], &preview) != 0)
+        die_errno("alloc memory getting preview value");
+    std::free(const_cast<char *>(w.rows[row].description));
+    w.rows[row].description = preview;
+}
+
 void fill_first_rows(main_window &w) {
     int32_t i = 0;
     for (oidtree_object *node = w.tree->first; node != nullptr; node = node->next, ++i) {

@@ -41,6 +41,11 @@ void fill_row(oidtree_object *node, boxkit_menuitem *row);
 // (values shown without descriptions); otherwise does nothing.
 void release_previews(boxkit_menuitem *rows, int32_t from, int32_t to);
 
+// Reads the value preview of a shown row anew (values shown without
+// descriptions), after a write that may have changed it; otherwise does
+// nothing.
+void refresh_preview(main_window &w, int32_t row);
+
 // Fills one row per top-level node; row_count becomes their number, focus 0.
 void fill_first_rows(main_window &w);
 

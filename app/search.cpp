@@ -1,5 +1,5 @@
-// Finding a parameter by name: a walk over the whole tree, the rows of the
-// match's ancestors expanded through navigation, and the form that asks for
+// Finding parameters by name: a walk over the whole tree, the rows of a
+// node's ancestors expanded through navigation, and the form that asks for
 // the text.
 #include "app/search.h"
 
@@ -14,54 +14,21 @@ namespace mibscope {
 namespace {
 
 constexpr const char *form_title = " Find ";
-constexpr const char *form_text = "Part of a parameter name:";
+constexpr const char *form_text = "Part of a parameter name, or a pattern with * and ?:";
 constexpr uint32_t field_width = 40;
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Whether name character `n` matches text character `t` (already lowered).
-bool same_char(char n, char t) {
-    return lower(n) == t || (t == '.' && n == '/');
-}
-
-// Whether `name` contains `part` (lowered), as find_by_name compares.
-bool name_contains(const char *name, const std::string &part) {
-    const size_t n = part.size();
-    for (const char *start = name; *start != '\0'; ++start) {
-        size_t i = 0;
-        while (i < n && start[i] != '\0' && same_char(start[i], part[i]))
-            ++i;
-        if (i == n)
-            return true;
-        if (start[i] == '\0')
-            return false; // fewer characters left than the part has
-    }
-    return n == 0;
-}
-
-// The nodes from the top level down to a match, the match last.
+// The nodes from the top level down to a node, the node last.
 using node_path = std::vector<oidtree_object *>;
 
-// The path of the first node in pre-order after `focused` (null: from the
-// first node) whose name contains `part`, wrapping round to `focused`
-// itself; empty when there is none.
-node_path find_path(oidtree_list *tree, const oidtree_object *focused, const std::string &part) {
-    node_path path;    // the walk's current node and its ancestors
-    node_path wrapped; // the first match up to and including `focused`
-    bool past_focus = focused == nullptr;
+// Calls visit(path) for each node of the tree in pre-order, with the path
+// from the top level down to it, until visit returns true.
+template <class Visit> void walk_paths(oidtree_list *tree, Visit visit) {
+    node_path path;
     oidtree_object *node = tree->first;
     while (node != nullptr) {
         path.push_back(node);
-        if (name_contains(node->name, part)) {
-            if (past_focus && node != focused)
-                return path;
-            if (wrapped.empty())
-                wrapped = path;
-        }
-        if (node == focused)
-            past_focus = true;
+        if (visit(static_cast<const node_path &>(path)))
+            return;
         if (has_children(node)) {
             node = node->children->first;
             continue;
@@ -72,7 +39,43 @@ node_path find_path(oidtree_list *tree, const oidtree_object *focused, const std
             path.pop_back();
         }
     }
-    return wrapped;
+}
+
+// The path of the first node in pre-order after `focused` (null: from the
+// first node) whose name matches `pattern`, wrapping round to `focused`
+// itself; empty when there is none.
+node_path find_path(oidtree_list *tree, const oidtree_object *focused,
+                    const name_pattern &pattern) {
+    node_path found;
+    node_path wrapped; // the first match up to and including `focused`
+    bool past_focus = focused == nullptr;
+    walk_paths(tree, [&](const node_path &path) {
+        oidtree_object *node = path.back();
+        if (pattern_matches(pattern, node->name)) {
+            if (past_focus && node != focused) {
+                found = path;
+                return true;
+            }
+            if (wrapped.empty())
+                wrapped = path;
+        }
+        if (node == focused)
+            past_focus = true;
+        return false;
+    });
+    return found.empty() ? wrapped : found;
+}
+
+// The path of `target`; empty when it is not in the tree.
+node_path path_to(oidtree_list *tree, const oidtree_object *target) {
+    node_path found;
+    walk_paths(tree, [&](const node_path &path) {
+        if (path.back() != target)
+            return false;
+        found = path;
+        return true;
+    });
+    return found;
 }
 
 // The row at or after `from` that shows `node`, or -1.
@@ -104,30 +107,19 @@ bool ask_text(const std::string &last_text, std::string &text) {
     boxkit_initconf(&conf);
     conf.title = form_title;
     conf.esc_enabled = true;
-
-    boxkit_formitem field{};
-    field.label = "";
-    field.initial_text = last_text.c_str();
-    field.field_width = field_width;
-    field.flags = BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND;
-
-    const int code = boxkit_form(&conf, form_text, 0, 0, 0, 1, &field, nullptr);
-    if (code == BOXKIT_ERROR) {
-        std::free(field.value);
-        die_boxkit();
-    }
-    const bool accepted = code == BOXKIT_OK && field.value != nullptr;
-    if (accepted)
-        text = field.value;
-    std::free(field.value);
-    return accepted;
+    std::string value;
+    if (ask_pattern(conf, form_text, last_text, value) != BOXKIT_OK)
+        return false;
+    text = value;
+    return true;
 }
 
 void show_no_match(const std::string &text) {
     boxkit_conf conf;
     boxkit_initconf(&conf);
     conf.esc_enabled = true;
-    const std::string message = "No parameter name contains \"" + text + "\"";
+    const char *how = make_pattern(text).glob ? "matches" : "contains";
+    const std::string message = std::string("No parameter name ") + how + " \"" + text + "\"";
     if (boxkit_msgbox(&conf, message.c_str(), 0, 0) == BOXKIT_ERROR)
         die_boxkit();
 }
@@ -137,21 +129,62 @@ void show_no_match(const std::string &text) {
 bool find_by_name(main_window &w, const std::string &text) {
     if (w.tree == nullptr || text.empty())
         return false;
-    std::string part = text;
-    for (char &c : part)
-        c = lower(c);
     const oidtree_object *focused = focus_on_row(w) ? w.row_nodes[w.focus] : nullptr;
-    const node_path path = find_path(w.tree, focused, part);
+    const node_path path = find_path(w.tree, focused, make_pattern(text));
     return !path.empty() && show_path(w, path);
 }
 
-void search_by_name(main_window &w, std::string &last_text) {
+bool search_by_name(main_window &w, std::string &last_text) {
     std::string text;
     if (!ask_text(last_text, text) || text.empty())
-        return;
+        return false;
     last_text = text;
-    if (!find_by_name(w, text))
-        show_no_match(text);
+    if (find_by_name(w, text))
+        return true;
+    show_no_match(text);
+    return false;
+}
+
+int ask_pattern(const boxkit_conf &conf, const char *text, const std::string &initial,
+                std::string &value) {
+    boxkit_formitem field{};
+    field.label = "";
+    field.initial_text = initial.c_str();
+    field.field_width = field_width;
+    // The last text is selected: typing replaces it, Enter repeats it.
+    field.flags = BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND | BOXKIT_FIELD_SELECTED;
+
+    const int code = boxkit_form(&conf, text, 0, 0, 0, 1, &field, nullptr);
+    if (code == BOXKIT_ERROR) {
+        std::free(field.value);
+        die_boxkit();
+    }
+    value = field.value != nullptr ? field.value : "";
+    std::free(field.value);
+    return code;
+}
+
+bool focus_node(main_window &w, const oidtree_object *node) {
+    if (w.tree == nullptr || node == nullptr)
+        return false;
+    const node_path path = path_to(w.tree, node);
+    return !path.empty() && show_path(w, path);
+}
+
+std::vector<oidtree_object *> matching_parameters(oidtree_list *tree, const name_pattern &pattern,
+                                                  bool in_descriptions) {
+    std::vector<oidtree_object *> found;
+    if (tree == nullptr)
+        return found;
+    walk_paths(tree, [&](const node_path &path) {
+        oidtree_object *node = path.back();
+        if (!has_children(node) &&
+            (pattern_matches(pattern, node->name) ||
+             (in_descriptions && pattern_found_in(pattern, node->description))))
+            found.push_back(node);
+        return false;
+    });
+    return found;
 }
 
 } // namespace mibscope

@@ -96,19 +96,17 @@ bool labels_differ() {
     return true;
 }
 
-// Tells the user how to load the missing module.
+// Tells the user how to make the missing tree readable.
 void show_module_box() {
     boxkit_conf conf;
     boxkit_initconf(&conf);
     conf.title = " Error ";
     conf.esc_enabled = true;
     conf.ok_button_label = "Quit";
+    // The kernel layer says what makes its tree readable: on FreeBSD how to
+    // load the module, on Linux how to mount /proc.
     char *text = nullptr;
-    if (asprintf(&text,
-                 "Make sure that you have loaded the\n%s kernel module, by doing:\n\n"
-                 "     # kldload %s\n\nor adding:\n\n     %s_load=\"YES\"\n\n"
-                 "to your /boot/loader.conf",
-                 module_name, module_name, module_name) < 0)
+    if (kld_missing_text(module_name, &text) != 0)
         die_errno("asprint() text kmod dialog");
     const int result = boxkit_msgbox(&conf, text, 15, 45);
     // Released here rather than left to the end of the process, because the
@@ -141,10 +139,15 @@ void print_usage(bool long_form) {
 int mibscope_main(int argc, char **argv) {
     std::setlocale(LC_ALL, "");
 
+    // The entry point may run more than once in a process: an error of an
+    // earlier run's output is not this run's.
+    std::clearerr(stdout);
     const parse_result parsed = read_options(argc, argv);
     if (parsed != parse_result::run) {
-        std::fflush(stdout);
-        return parsed == parse_result::exit_ok ? 0 : 1;
+        // A usage or version text that could not be written (standard
+        // output on a full disk, a closed pipe) is a failure.
+        const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+        return parsed == parse_result::exit_ok && written ? 0 : 1;
     }
     if (!labels_differ()) {
         std::fflush(stdout);

@@ -8,6 +8,11 @@
 // whole call divided by the key count; BM_MenuOpenClose gives the part that
 // opening and closing add, which grows with N (one pass over the rows).
 //
+// BM_FormPaste pastes 100 KB and 1 MiB (bracketed) into a form's field and
+// accepts it: into a field without a limit (the paste is cut to the 64 KiB
+// a paste keeps) and into one limited to 4095 bytes as Set Value's is (the
+// paste is refused whole). Either is drawn once, not once per character.
+//
 // Run: build-bench/bench/boxkit_menu_bench
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -121,6 +126,38 @@ void BM_MenuEndHome(benchmark::State &state) {
 void BM_MenuOpenClose(benchmark::State &state) {
     run_menu(state, "", 0);
 }
+
+// A paste of state.range(0) bytes into a field limited to state.range(1)
+// bytes (0: no limit), then Enter.
+void BM_FormPaste(benchmark::State &state) {
+    const std::string keys =
+        "\x1b[200~" + std::string(static_cast<size_t>(state.range(0)), '7') + "\x1b[201~\r";
+    const uint32_t limit = static_cast<uint32_t>(state.range(1));
+    boxkit_conf conf;
+    boxkit_initconf(&conf);
+    for (auto _ : state) {
+        boxkit_formitem field{
+            "",     0,  0,     "",      0,
+            0,      20, limit, nullptr, BOXKIT_FIELD_EXTEND | BOXKIT_FIELD_MAX_BYTES,
+            nullptr};
+        std::thread typist([&] { write_all(keys); });
+        const int rc = boxkit_form(&conf, "New value:", 0, 0, 0, 1, &field, nullptr);
+        typist.join();
+        std::free(field.value);
+        if (rc != BOXKIT_OK) {
+            state.SkipWithError("the form was not accepted");
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_FormPaste)
+    ->Args({100000, 0})
+    ->Args({100000, 4095})
+    ->Args({1 << 20, 0})
+    ->Args({1 << 20, 4095})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_MenuDown)
     ->Arg(100)

@@ -6,8 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/name_pattern.h"
 #include "app/navigation.h"
 #include "app/options.h"
+#include "app/parameter_list.h"
 #include "app/rows.h"
 #include "app/search.h"
 #include "app/startup.h"
@@ -109,6 +111,34 @@ void BM_SearchWholeTree(benchmark::State &state) {
     mibscope::opts = mibscope::default_options();
 }
 BENCHMARK(BM_SearchWholeTree)->ArgNames({"expand"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The filter's work before its list opens, values not counted: the walk over
+// the 100,000 nodes of search_tree for a substring (every leaf whose name
+// holds "c99", 1,000 of them) or a glob ("n*.c9?9", 900 of them), and a row
+// with an empty column for each match.
+void BM_FilterWholeTree(benchmark::State &state) {
+    const bool glob = state.range(0) != 0;
+    fake_kernel::load(search_tree());
+    mibscope::opts = mibscope::default_options();
+    window_on_tree t;
+    const mibscope::name_pattern pattern = mibscope::make_pattern(glob ? "n*.c9?9" : "C99");
+    size_t found = 0;
+    for (auto _ : state) {
+        const std::vector<oidtree_object *> matches =
+            mibscope::matching_parameters(t.w.tree, pattern, false);
+        mibscope::parameter_list list;
+        list.rows.reserve(matches.size());
+        for (oidtree_object *node : matches)
+            list.rows.push_back({.node = node});
+        found = list.rows.size();
+        benchmark::DoNotOptimize(list.rows.data());
+    }
+    if (found != (glob ? 900u : 1000u))
+        state.SkipWithError("unexpected number of matches");
+    state.counters["matches"] = static_cast<double>(found);
+    mibscope::opts = mibscope::default_options();
+}
+BENCHMARK(BM_FilterWholeTree)->ArgNames({"glob"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The program's entry point on the synthetic tree: snapshot, row arrays,
 // first rows, one menu (closed with ESC by the quiet dialogs) and shutdown.

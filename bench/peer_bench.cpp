@@ -13,8 +13,9 @@
 //       reading every file of one directory once, in this process
 //   peer_bench startup <reps> -- <program...>
 //       the program under a pseudo-terminal, up to its first menu
-//   peer_bench keys down|page|endhome|navigate <presses> -- <program...>
-//       key presses in the program's first menu, each until the redraw ends
+//   peer_bench keys down|page|endhome|navigate|filter|filterdown <presses> -- <program...>
+//       key presses in the program's first menu, or in the filter's list,
+//       each until the redraw ends
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -46,7 +47,7 @@ constexpr double frame_limit_ms = 60000;
 // xterm's keys with the keypad in application mode, as curses asks for.
 const std::string key_down = "\033OB", key_up = "\033OA", key_pgdn = "\033[6~",
                   key_pgup = "\033[5~", key_home = "\033OH", key_end = "\033OF";
-const std::string key_navigate = "n", key_quit = "q";
+const std::string key_navigate = "n", key_quit = "q", key_filter = "\\", key_back = "B";
 
 [[noreturn]] void fail(const std::string &what) {
     std::fprintf(stderr, "peer_bench: %s: %s\n", what.c_str(), std::strerror(errno));
@@ -299,15 +300,30 @@ int cmd_startup(int argc, char **argv) {
 // that sizes compare: `down` walks 40 rows down and back up (scrolling the
 // list both ways), `page` pages 3 screens down and back, `endhome` jumps
 // between the ends, `navigate` expands and collapses the first row.
+// `filter` opens the filter's list of the parameters below w (reading their
+// values) and goes back to the tree, timing the opening as first_us;
+// `filterdown` walks as `down` does, in a list of every top-level parameter.
 int cmd_keys(int argc, char **argv) {
     if (argc < 2)
         usage();
     const std::string scenario = argv[0];
-    const int presses = std::atoi(argv[1]);
+    int presses = std::atoi(argv[1]);
     const std::vector<std::string> program = program_of(argc - 2, argv + 2);
 
+    // Untimed keys before the cycle, and after it back to the first menu
+    // (the cycles of these scenarios are always run whole).
+    std::vector<std::string> setup, teardown;
     std::vector<std::string> cycle;
-    if (scenario == "down") {
+    if (scenario == "filter") {
+        setup = {key_filter, "w", "."};
+        cycle = {"\r", key_back, key_filter};
+        teardown = {"\r", key_back};
+    } else if (scenario == "filterdown") {
+        setup = {key_filter, "p", "a", "r", "a", "m", "\r"};
+        cycle.assign(40, key_down);
+        cycle.insert(cycle.end(), 40, key_up);
+        teardown = {key_back};
+    } else if (scenario == "down") {
         cycle.assign(40, key_down);
         cycle.insert(cycle.end(), 40, key_up);
     } else if (scenario == "page") {
@@ -326,9 +342,22 @@ int cmd_keys(int argc, char **argv) {
         std::fprintf(stderr, "peer_bench: %s showed no menu\n", program[0].c_str());
         return 1;
     }
+    auto untimed = [&](const std::vector<std::string> &keys) {
+        for (const std::string &key : keys)
+            if (!s.press(key, frame_limit_ms).ok)
+                return false;
+        return true;
+    };
+    if (!teardown.empty())
+        presses = static_cast<int>((presses + cycle.size() - 1) / cycle.size() * cycle.size());
+    if (!untimed(setup)) {
+        std::fprintf(stderr, "peer_bench: no redraw after a setup key\n");
+        return 1;
+    }
     // Odd and even places of the cycle separately: for navigate they are the
-    // expansions and the collapses.
+    // expansions and the collapses. The first place on its own too.
     std::vector<double> us[2];
+    std::vector<double> first;
     size_t bytes[2] = {0, 0};
     for (int i = 0; i < presses; ++i) {
         const size_t at = static_cast<size_t>(i) % cycle.size();
@@ -338,16 +367,19 @@ int cmd_keys(int argc, char **argv) {
             return 1;
         }
         us[at % 2].push_back(f.us);
+        if (at == 0)
+            first.push_back(f.us);
         bytes[at % 2] = std::max(bytes[at % 2], f.bytes);
     }
-    if (s.finish(key_quit, 5000) != 0) {
+    if (!untimed(teardown) || s.finish(key_quit, 5000) != 0) {
         std::fprintf(stderr, "peer_bench: %s did not quit cleanly\n", program[0].c_str());
         return 1;
     }
     std::vector<double> all = us[0];
     all.insert(all.end(), us[1].begin(), us[1].end());
-    std::printf("key_us=%.1f even_us=%.1f odd_us=%.1f max_bytes=%zu\n", bench::median(all),
-                bench::median(us[0]), bench::median(us[1]), std::max(bytes[0], bytes[1]));
+    std::printf("key_us=%.1f even_us=%.1f odd_us=%.1f first_us=%.1f max_bytes=%zu\n",
+                bench::median(all), bench::median(us[0]), bench::median(us[1]),
+                bench::median(first), std::max(bytes[0], bytes[1]));
     return 0;
 }
 

@@ -25,6 +25,16 @@ inline constexpr int BOXKIT_KEY_BASE = 0x100;
 inline constexpr int boxkit_key_code(char key) {
     return BOXKIT_KEY_BASE + static_cast<unsigned char>(key);
 }
+// A menu closed by function key Fn (n from 1 to 10; boxkit_conf.menu_exit_function_keys)
+// returns boxkit_function_key_code(n), beyond every boxkit_key_code().
+inline constexpr int BOXKIT_FUNCTION_KEY_BASE = BOXKIT_KEY_BASE + 0x100;
+inline constexpr int boxkit_function_key_code(int n) {
+    return BOXKIT_FUNCTION_KEY_BASE + n;
+}
+// The bit of boxkit_conf.menu_exit_function_keys for function key Fn.
+inline constexpr uint32_t boxkit_function_key_bit(int n) {
+    return uint32_t{1} << n;
+}
 
 // Settings of one dialog. Owned by the caller, only read by the library.
 // boxkit_initconf() turns every setting off or empty: library-chosen sizes and
@@ -52,6 +62,14 @@ struct boxkit_conf {
     // Characters (ASCII) that close a menu with boxkit_key_code(character),
     // ahead of the button shortcuts; null: none.
     const char *menu_exit_keys;
+    // Function keys that close a menu with boxkit_function_key_code(n): the
+    // boxkit_function_key_bit(n) of each, F2 to F10 (F1 is the help); 0: none.
+    uint32_t menu_exit_function_keys;
+    // The menu opens with the focused row in the middle of the list (as near
+    // as the ends of the list allow) rather than on its last row.
+    bool menu_focus_centred;
+    // '?' in a menu shows help_text as F1 does.
+    bool menu_question_mark_help;
 };
 
 // Markup. With `markup` on, the texts of a dialog (its text, the help text,
@@ -78,6 +96,12 @@ struct boxkit_menuitem {
 // Bits of boxkit_formitem.flags.
 inline constexpr uint32_t BOXKIT_FIELD_CURSOR_AT_END = 8; // cursor starts after the initial text
 inline constexpr uint32_t BOXKIT_FIELD_EXTEND = 16;       // text may scroll beyond field_width
+// The initial text starts selected (drawn highlighted): the first character
+// typed or pasted replaces it whole, Enter accepts it as it is, a movement
+// key ends the selection, Backspace or Delete deletes the whole text.
+inline constexpr uint32_t BOXKIT_FIELD_SELECTED = 32;
+// max_length counts the text's bytes (UTF-8) instead of its characters.
+inline constexpr uint32_t BOXKIT_FIELD_MAX_BYTES = 64;
 
 // One field of a form.
 struct boxkit_formitem {
@@ -88,9 +112,13 @@ struct boxkit_formitem {
     uint32_t field_row;
     uint32_t field_col;
     uint32_t field_width;
-    uint32_t max_length; // characters; an initial text longer than this is kept whole
-                         // (typing then adds nothing until it is shorter); 0: no limit.
-                         // Without BOXKIT_FIELD_EXTEND, field_width limits it too.
+    uint32_t max_length; // characters (bytes with BOXKIT_FIELD_MAX_BYTES); 0: no limit.
+                         // Typing or a paste that would make the text longer is
+                         // refused whole, never cut, and the form says so on its
+                         // bottom border. An initial text longer than this is kept
+                         // whole (typing then adds nothing until it is shorter).
+                         // Without BOXKIT_FIELD_EXTEND, field_width limits the
+                         // characters too.
     char *value;         // out: null, or the field's text, allocated with malloc(); the
                          // caller releases it with free()
     uint32_t flags;

@@ -185,18 +185,39 @@ static_assert(CTLFLAG_NEEDGIANT == 0x00000800);
 // no other failure can read as it.
 inline constexpr int SYSCTL_EPARTIAL = 4096;
 
+// The most bytes of a new value that one write takes, a string's terminating
+// NUL not counted: what Linux reads of one write to a /proc/sys file (a page
+// less one byte; beyond it a numeric handler ignores the rest and still
+// reports the whole write). A longer write is refused with E2BIG and nothing
+// is written, never cut.
+inline constexpr size_t SYSCTL_MAX_WRITE = 4095;
+
 // Reads and/or writes the parameter named by `name` (`namelen` components).
 //  - size probe: oldp null, oldlenp non-null, newp null: *oldlenp receives the
 //    value's length in bytes;
 //  - read: oldp a buffer of *oldlenp bytes: on success *oldlenp receives the
 //    number of bytes delivered; ENOMEM when the value does not fit;
 //  - write: oldp and oldlenp null, newp the new value of newlen bytes;
-//    SYSCTL_EPARTIAL when the kernel took only part of it.
+//    SYSCTL_EPARTIAL when the kernel took only part of it; E2BIG, with
+//    nothing written, when it is longer than SYSCTL_MAX_WRITE.
 // Returns 0 on success, -1 with errno set on failure.
 int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, const void *newp,
            size_t newlen);
 
 // Nonzero when the kernel module `name` is loaded.
 int kld_isloaded(const char *name);
+
+// The text of the box that start-up shows when kld_isloaded(name) is 0: what
+// the user of this kernel can do to make the MIB readable. 0 with a text
+// allocated with malloc() in *text, released by the caller; -1 with errno set
+// when it cannot be composed.
+int kld_missing_text(const char *name, char **text);
+
+// The text a FreeBSD kernel layer gives for kld_missing_text: each of its
+// three %s takes the module's name.
+inline constexpr const char *kld_load_text_format =
+    "Make sure that you have loaded the\n%s kernel module, by doing:\n\n"
+    "     # kldload %s\n\nor adding:\n\n     %s_load=\"YES\"\n\n"
+    "to your /boot/loader.conf";
 
 } // namespace mibscope

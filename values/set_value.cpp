@@ -2,8 +2,10 @@
 // form to the result box.
 #include "values/set_value.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/die.h"
@@ -24,6 +26,26 @@ const char *const form_format = "%s,\nType: %s, Format: %s, Current value: %s.\n
 // before, the typed text and the value read back after the write.
 const char *const partial_format = "Value set only in part: %s.\n\n"
                                    "Before: %s\nTyped: %s\nNow: %s";
+
+// Whether the kernel kept less of the typed string than it reported taking:
+// Linux cuts a string at the parameter's own length and reports the whole
+// write. So when the value read back is a shorter start of the typed text
+// (blanks at its end aside), unless both are the same number written two
+// ways ("00" read back as "0").
+bool kept_less(const std::string &typed, const std::string &now) {
+    const std::size_t end = typed.find_last_not_of(" \t\n");
+    const std::string text = end == std::string::npos ? "" : typed.substr(0, end + 1);
+    if (now.size() >= text.size() || text.compare(0, now.size(), now) != 0)
+        return false;
+    const auto number = [](const std::string &t, unsigned long long &value) {
+        char *stop = nullptr;
+        errno = 0;
+        value = std::strtoull(t.c_str(), &stop, 0);
+        return !t.empty() && errno == 0 && *stop == '\0';
+    };
+    unsigned long long a, b;
+    return !(number(text, a) && number(now, b) && a == b);
+}
 
 // Why the node cannot be written, or null when it can. The flag tests come
 // before the type tests.
@@ -55,14 +77,14 @@ boxkit_conf close_box_conf() {
 
 } // namespace
 
-void set_value(oidtree_object *const *row_nodes, int32_t focus) {
+bool set_value(oidtree_object *const *row_nodes, int32_t focus) {
     if (row_nodes == nullptr || focus < 0 || row_nodes[focus] == nullptr)
-        return;
+        return false;
     const oidtree_object *node = row_nodes[focus];
 
     if (const char *why = refusal(node)) {
         show_close_box(close_box_conf(), why);
-        return;
+        return false;
     }
 
     // A reason in place of the value ("No RD flag", a refused read) is shown
@@ -93,9 +115,11 @@ void set_value(oidtree_object *const *row_nodes, int32_t focus) {
     field.field_row = 0;
     field.field_col = 0;
     field.field_width = 20;
-    field.max_length = 50;
+    // Any text one write can take, counted in bytes as the kernel counts it:
+    // a longer one is refused in the form, never cut.
+    field.max_length = SYSCTL_MAX_WRITE;
     field.value = nullptr;
-    field.flags = BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND;
+    field.flags = BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND | BOXKIT_FIELD_MAX_BYTES;
     field.bottom_text = nullptr;
 
     const int code = boxkit_form(&form_conf, form_text, 0, 0, 0, 1, &field, nullptr);
@@ -106,7 +130,7 @@ void set_value(oidtree_object *const *row_nodes, int32_t focus) {
     if (code != BOXKIT_OK || field.value == nullptr) {
         std::free(field.value);
         std::free(current);
-        return;
+        return false;
     }
 
     const boxkit_conf result_conf = close_box_conf();
@@ -116,18 +140,30 @@ void set_value(oidtree_object *const *row_nodes, int32_t focus) {
         die_errno("Fatal error sysctl_getvalue()");
     char *result = nullptr;
     int formatted;
-    if (written == 0) {
+    std::string cut; // why a string the kernel took whole is shorter now
+    char *now = nullptr;
+    if (written == 0 && node->type == CTLTYPE_STRING && (node->flags & CTLFLAG_RD) != 0) {
+        bool is_value = false;
+        if (read_value_or_reason(node, &now, &is_value) != 0)
+            die_errno("alloc memory getting value");
+        const std::size_t typed = std::strlen(field.value);
+        if (is_value && kept_less(field.value, now))
+            cut = "the kernel kept only " + std::to_string(std::strlen(now)) + " of the " +
+                  std::to_string(typed) + " bytes";
+    }
+    if (!cut.empty()) {
+        formatted = asprintf(&result, partial_format, cut.c_str(), current, field.value, now);
+    } else if (written == 0) {
         formatted = asprintf(&result, "%s -> %s", current, field.value);
     } else if (written == write_partial) {
         // The parameter may have changed: say what it holds now.
-        char *now = nullptr;
         if (read_value(node, &now) != 0)
             die_errno("alloc memory getting value");
         formatted = asprintf(&result, partial_format, reason, current, field.value, now);
-        std::free(now);
     } else {
         formatted = asprintf(&result, "Cannot set value: %s", reason);
     }
+    std::free(now);
     if (formatted < 0)
         die_errno("asprint() text setvalue-2 window");
 
@@ -138,6 +174,7 @@ void set_value(oidtree_object *const *row_nodes, int32_t focus) {
     std::free(current);
     if (closed == BOXKIT_ERROR)
         die_boxkit();
+    return written == 0 || written == write_partial;
 }
 
 } // namespace mibscope

@@ -153,10 +153,10 @@ int read_value_or_reason(const oidtree_object *node, char **text, bool *is_value
     int read_error = 0;
     switch (fetch(node, &buffer, &length, &read_error)) {
     case fetch_result::probe_failed:
-        // The kernel's reason is part of the text: a user is told that the
-        // kernel refused the read, or that the value is beyond the size a
-        // read takes.
-        return deliver_error("Cannot get value size via sysctl(): %s", read_error, text);
+        // The kernel's reason for a value it will not give reaches the user
+        // through the read that follows a probe ("Cannot get value: %s"); a
+        // failed probe means the parameter is gone.
+        return deliver("Cannot get value size via sysctl()", text);
     case fetch_result::no_memory:
         return deliver("Cannot allocate memory for value", text);
     case fetch_result::read_failed:

@@ -97,7 +97,7 @@ key_event read_key() {
                 decoder->feed({bytes, static_cast<size_t>(n)});
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 // The terminal has gone: what was read is still delivered.
-                decoder->time_out();
+                decoder->end_input();
                 input_gone = true;
             }
         }

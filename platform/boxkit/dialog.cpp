@@ -11,7 +11,7 @@ namespace {
 // What a key means to every dialog alike.
 enum class key_action { none, next_button, prev_button, press, escape, help, resize };
 
-key_action common_action(const key_event &key) {
+key_action common_action(const key_event &key, const boxkit_conf &conf) {
     if (key.kind == key_event::function) {
         switch (key.key) {
         case function_key::left:
@@ -38,6 +38,9 @@ key_action common_action(const key_event &key) {
             return key_action::press;
         case 27:
             return key_action::escape;
+        case U'?':
+            // A form's fields take '?' as text before it gets here.
+            return conf.menu_question_mark_help ? key_action::help : key_action::none;
         default:
             break;
         }
@@ -153,8 +156,8 @@ int run_dialog(dialog &d) {
             }
             continue;
         }
-        if (key.pasted) {
-            if (d.paste && d.paste(key.ch))
+        if (key.kind == key_event::paste) {
+            if (d.paste && d.paste(key.text, key.cut))
                 draw_dialog(d);
             continue;
         }
@@ -164,7 +167,7 @@ int run_dialog(dialog &d) {
             draw_dialog(d);
             continue;
         }
-        const key_action action = common_action(key);
+        const key_action action = common_action(key, d.conf);
         switch (action) {
         case key_action::press:
             return button_code(d.buttons, d.focused_button);

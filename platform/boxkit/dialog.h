@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/boxkit.h"
@@ -44,9 +45,10 @@ struct dialog {
     int closing_code = no_closing_code;
     // A mouse event that is no click on the button row: true to draw anew.
     std::function<bool(const mouse_event &)> mouse{};
-    // A character of a paste, which is text and never a key: true when the
-    // dialog took it (the dialog is then drawn anew). Null: pastes are ignored.
-    std::function<bool(char32_t)> paste{};
+    // A paste, which is text and never keys, and whether its end was cut
+    // off: true when the dialog took it (the dialog is then drawn anew, once
+    // for the whole paste). Null: pastes are ignored.
+    std::function<bool(std::u32string_view, bool)> paste{};
 };
 
 // The caller's settings, or the defaults when there are none.

@@ -1,6 +1,7 @@
 #include "platform/boxkit/draw.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/boxkit.h"
 #include "platform/boxkit/error.h"
@@ -131,16 +132,34 @@ int draw_text(int y, int x, std::string_view text, text_style style, int max_col
     return draw_glyphs(y, x, glyphs, 0, glyphs.size(), max_cols, look, clip);
 }
 
-void draw_title(rect box, const char *title) {
-    if (!title || !*title || box.width < 3)
+namespace {
+
+// `text` centred in row `y` of `box`, between its corners.
+void draw_centred(rect box, int y, std::string_view text, role look) {
+    if (text.empty() || box.width < 3)
         return;
     const text_style style{utf8_locale(), false, false};
-    const std::vector<glyph> glyphs = decode_text(title, style);
+    const std::vector<glyph> glyphs = decode_text(text, style);
     const int room = box.width - 2;
     uint64_t used = 0;
     const size_t end = fit_glyphs(glyphs, 0, glyphs.size(), static_cast<uint64_t>(room), &used);
     const int x = box.left + 1 + (room - static_cast<int>(used)) / 2;
-    draw_glyphs(box.top, x, glyphs, 0, end, room, role::title, box);
+    draw_glyphs(y, x, glyphs, 0, end, room, look, box);
+}
+
+} // namespace
+
+void draw_title(rect box, const char *title) {
+    if (title)
+        draw_centred(box, box.top, title, role::title);
+}
+
+void draw_note(rect box, std::string_view note) {
+    if (box.height < 2 || note.empty())
+        return;
+    std::string padded(note.size() + 2, ' ');
+    padded.replace(1, note.size(), note);
+    draw_centred(box, box.top + box.height - 1, padded, role::note);
 }
 
 void draw_frame(rect box, const char *title) {

@@ -31,6 +31,8 @@ int draw_text(int y, int x, std::string_view text, text_style style, int max_col
               rect clip);
 // The title centred in the top border of `box`.
 void draw_title(rect box, const char *title);
+// A short note centred in the bottom border of `box`.
+void draw_note(rect box, std::string_view note);
 // The frame of a box: background, border, title.
 void draw_frame(rect box, const char *title);
 // A row of buttons at screen row `y` inside `box`; `focused` is an index or -1.

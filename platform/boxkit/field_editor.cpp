@@ -1,6 +1,7 @@
 #include "platform/boxkit/field_editor.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace boxkit {
 
@@ -52,41 +53,116 @@ std::string editor_text(const field_editor &e) {
 }
 
 bool editor_insert(field_editor &e, std::string_view character) {
-    if (character.empty() || (e.limit > 0 && e.chars.size() >= e.limit))
+    if (character.empty())
         return false;
-    e.chars.insert(e.chars.begin() + static_cast<std::ptrdiff_t>(e.cursor), std::string(character));
-    ++e.cursor;
+    return editor_insert_all(e, {std::string(character)});
+}
+
+bool editor_insert_all(field_editor &e, std::vector<std::string> characters) {
+    if (characters.empty())
+        return true;
+    const uint64_t kept_chars = e.selected ? 0 : e.chars.size();
+    if (e.limit > 0 && kept_chars + characters.size() > e.limit)
+        return false;
+    if (e.byte_limit > 0) {
+        uint64_t bytes = 0;
+        for (const std::string &c : characters)
+            bytes += c.size();
+        if (!e.selected)
+            for (const std::string &c : e.chars)
+                bytes += c.size();
+        if (bytes > e.byte_limit)
+            return false;
+    }
+    if (e.selected) {
+        e.chars.clear();
+        e.cursor = 0;
+        e.scroll = 0;
+        e.selected = false;
+    }
+    const auto at = e.chars.begin() + static_cast<std::ptrdiff_t>(e.cursor);
+    e.chars.insert(at, std::make_move_iterator(characters.begin()),
+                   std::make_move_iterator(characters.end()));
+    e.cursor += characters.size();
     return true;
 }
 
 void editor_left(field_editor &e) {
+    e.selected = false;
     if (e.cursor > 0)
         --e.cursor;
 }
 
 void editor_right(field_editor &e) {
+    e.selected = false;
     if (e.cursor < e.chars.size())
         ++e.cursor;
 }
 
 void editor_home(field_editor &e) {
+    e.selected = false;
     e.cursor = 0;
 }
 
 void editor_end(field_editor &e) {
+    e.selected = false;
     e.cursor = e.chars.size();
 }
 
+namespace {
+
+// Deletes the characters [from, to) and leaves the cursor at `from`.
+void erase_range(field_editor &e, size_t from, size_t to) {
+    e.chars.erase(e.chars.begin() + static_cast<std::ptrdiff_t>(from),
+                  e.chars.begin() + static_cast<std::ptrdiff_t>(to));
+    e.cursor = from;
+}
+
+// An erasing key on a selection deletes the whole text.
+bool erase_selection(field_editor &e) {
+    if (!e.selected)
+        return false;
+    e.selected = false;
+    erase_range(e, 0, e.chars.size());
+    return true;
+}
+
+bool is_blank(const std::string &c) {
+    return c == " " || c == "\t";
+}
+
+} // namespace
+
 void editor_backspace(field_editor &e) {
-    if (e.cursor == 0)
+    if (erase_selection(e) || e.cursor == 0)
         return;
-    --e.cursor;
-    e.chars.erase(e.chars.begin() + static_cast<std::ptrdiff_t>(e.cursor));
+    erase_range(e, e.cursor - 1, e.cursor);
 }
 
 void editor_delete(field_editor &e) {
-    if (e.cursor < e.chars.size())
-        e.chars.erase(e.chars.begin() + static_cast<std::ptrdiff_t>(e.cursor));
+    if (erase_selection(e) || e.cursor >= e.chars.size())
+        return;
+    erase_range(e, e.cursor, e.cursor + 1);
+}
+
+void editor_delete_to_start(field_editor &e) {
+    e.selected = false;
+    erase_range(e, 0, e.cursor);
+}
+
+void editor_delete_to_end(field_editor &e) {
+    e.selected = false;
+    erase_range(e, e.cursor, e.chars.size());
+}
+
+void editor_delete_word(field_editor &e) {
+    e.selected = false;
+    size_t from = e.cursor;
+    while (from > 0 && is_blank(e.chars[from - 1]))
+        --from;
+    while (from > 0 && !is_blank(e.chars[from - 1]))
+        --from;
+    erase_range(e, from, e.cursor);
 }
 
 unsigned char_width(std::string_view character, bool utf8) {

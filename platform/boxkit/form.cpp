@@ -1,10 +1,14 @@
 // The form: a text, fields with labels at given positions in a form area,
 // and buttons. TAB moves between the fields and the buttons; Enter in a
-// field accepts the form. A paste is inserted into the focused field as text.
+// field accepts the form. A paste is inserted into the focused field as text,
+// whole, with one redraw. What a field's limit refuses is never cut: the
+// form says on its bottom border that it was not inserted.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <string>
 
 #include "platform/boxkit.h"
 #include "platform/boxkit/dialog.h"
@@ -41,8 +45,11 @@ class form_dialog {
     void draw_field(unsigned index);
     bool key(const key_event &key);
     bool field_key(const key_event &key);
+    bool insertable(char32_t cp) const;
     void insert_character(char32_t cp);
-    bool paste(char32_t cp);
+    bool paste(std::u32string_view text, bool cut);
+    void refuse_insertion();
+    void set_note(std::string note);
     bool mouse(const mouse_event &m);
     bool in_field() const { return d_.focused_button < 0 && count_ > 0; }
     int field_y(unsigned index) const;
@@ -65,6 +72,8 @@ class form_dialog {
     uint64_t form_cols_ = 0; // columns they need
     int form_top_ = 0;       // first form row shown
     int field_ = 0;          // focused field
+    std::string note_;       // shown on the bottom border until the next key
+    uint64_t note_cols_ = 0; // the widest note so far: the box is kept wide enough for it
 };
 
 form_dialog::form_dialog(const boxkit_conf *conf, const char *text, int height, int width,
@@ -76,11 +85,15 @@ form_dialog::form_dialog(const boxkit_conf *conf, const char *text, int height, 
     const text_style label_style{utf8_, d_.conf.markup, false};
     for (unsigned i = 0; i < count; ++i) {
         const boxkit_formitem &item = items[i];
-        uint64_t limit = item.max_length;
+        const bool in_bytes = item.flags & BOXKIT_FIELD_MAX_BYTES;
+        uint64_t limit = in_bytes ? 0 : item.max_length;
         if (!(item.flags & BOXKIT_FIELD_EXTEND) && item.field_width > 0)
             limit = limit > 0 ? std::min<uint64_t>(limit, item.field_width) : item.field_width;
-        editors_.push_back(make_editor(item.initial_text ? item.initial_text : "",
-                                       item.flags & BOXKIT_FIELD_CURSOR_AT_END, limit));
+        field_editor &e =
+            editors_.emplace_back(make_editor(item.initial_text ? item.initial_text : "",
+                                              item.flags & BOXKIT_FIELD_CURSOR_AT_END, limit));
+        e.byte_limit = in_bytes ? item.max_length : 0;
+        e.selected = (item.flags & BOXKIT_FIELD_SELECTED) && !e.chars.empty();
         form_rows_ =
             std::max({form_rows_, uint64_t{item.label_row} + 1, uint64_t{item.field_row} + 1});
         const uint64_t label_w = item.label ? text_width(item.label, label_style) : 0;
@@ -100,7 +113,7 @@ form_dialog::form_dialog(const boxkit_conf *conf, const char *text, int height, 
     d_.draw = [this] { draw(); };
     d_.key = [this](const key_event &k) { return key(k); };
     d_.mouse = [this](const mouse_event &m) { return mouse(m); };
-    d_.paste = [this](char32_t cp) { return paste(cp); };
+    d_.paste = [this](std::u32string_view pasted, bool cut) { return paste(pasted, cut); };
 }
 
 int form_dialog::field_y(unsigned index) const {
@@ -127,8 +140,8 @@ void form_dialog::layout() {
     uint64_t text_lines = 0;
     d_.frame = lay_out_dialog(
         d_.conf, screen_lines(), screen_cols(),
-        {height_, width_, std::max(natural_width(text_.glyphs), form_cols_), true, 0}, d_.buttons,
-        utf8_, [&](int inner) {
+        {height_, width_, std::max({natural_width(text_.glyphs), form_cols_, note_cols_}), true, 0},
+        d_.buttons, utf8_, [&](int inner) {
             text_.wrap(inner);
             text_lines = text_.lines.size();
             return text_lines + want_form;
@@ -176,11 +189,12 @@ void form_dialog::draw_field(unsigned index) {
     field_editor &e = editors_[index];
     editor_scroll(e, static_cast<unsigned>(w), utf8_);
     const text_style style{utf8_, false, false};
+    const role look = e.selected ? role::field_selected : role::field;
     int col = 0;
     for (size_t i = e.scroll; i < e.chars.size() && col < w; ++i) {
         const std::string &c = e.chars[i];
         col += draw_text(y, x + col, c == "\t" ? std::string_view(" ") : std::string_view(c), style,
-                         w - col, role::field, clip);
+                         w - col, look, clip);
     }
 }
 
@@ -191,6 +205,8 @@ void form_dialog::draw() {
     const rect &box = d_.frame.box;
     if (text_.scrollable(g_.text.height))
         draw_indicator(box, box.top + d_.frame.separator_row, text_.position(g_.text.height));
+    if (!note_.empty())
+        draw_note(box, note_);
     // The terminal's cursor stands in the focused field.
     if (in_field()) {
         const field_editor &e = editors_[field_];
@@ -211,6 +227,7 @@ void form_dialog::draw() {
 // PgUp and PgDn scroll the text above the form when it does not fit; in a
 // field, the editing keys and Up and Down, which move between the fields.
 bool form_dialog::key(const key_event &key) {
+    note_.clear();
     if (key.is(function_key::page_up) || key.is(function_key::page_down)) {
         text_.scroll_key(key.key, g_.text.height);
         return true;
@@ -255,37 +272,92 @@ bool form_dialog::field_key(const key_event &key) {
     }
     if (key.kind != key_event::character)
         return false;
-    const char32_t cp = key.ch;
-    if (cp == 127 || cp == 8) {
+    // The editing keys of readline, and the two erasing characters.
+    switch (key.ch) {
+    case 127:
+    case 8: // ^H
         editor_backspace(e);
         return true;
+    case 1: // ^A
+        editor_home(e);
+        return true;
+    case 5: // ^E
+        editor_end(e);
+        return true;
+    case 21: // ^U
+        editor_delete_to_start(e);
+        return true;
+    case 11: // ^K
+        editor_delete_to_end(e);
+        return true;
+    case 23: // ^W
+        editor_delete_word(e);
+        return true;
+    default:
+        break;
     }
+    if (is_control(key.ch))
+        return false;
+    insert_character(key.ch);
+    return true;
+}
+
+// Whether a character can stand in a field: printable, and representable
+// in the locale's encoding.
+bool form_dialog::insertable(char32_t cp) const {
     if (is_control(cp))
         return false;
-    insert_character(cp);
-    return true;
+    if (cp < 0x80)
+        return true;
+    return utf8_ && std::iswprint(static_cast<wint_t>(cp));
 }
 
-// A character typed or pasted into the focused field.
+// A character typed into the focused field.
 void form_dialog::insert_character(char32_t cp) {
-    if (!utf8_ && cp >= 0x80)
-        return; // not representable in this locale: ignored
-    if (utf8_ && cp >= 0x80 && !std::iswprint(static_cast<wint_t>(cp)))
-        return;
-    editor_insert(editors_[field_], encode_utf8(cp));
+    if (insertable(cp) && !editor_insert(editors_[field_], encode_utf8(cp)))
+        refuse_insertion();
 }
 
-// A pasted character goes into the focused field; control characters, the
-// newlines among them, are dropped, so a paste never accepts the form.
-bool form_dialog::paste(char32_t cp) {
-    if (!in_field() || is_control(cp))
+// A paste goes into the focused field whole, or not at all when the field's
+// limit cannot take it; it never accepts the form. Characters the field
+// cannot hold are left out, as they would be when typed.
+bool form_dialog::paste(std::u32string_view text, bool cut) {
+    note_.clear();
+    if (!in_field())
         return false;
-    insert_character(cp);
+    std::vector<std::string> characters;
+    characters.reserve(text.size());
+    for (const char32_t cp : text)
+        if (insertable(cp))
+            characters.push_back(encode_utf8(cp));
+    if (!editor_insert_all(editors_[field_], std::move(characters)))
+        refuse_insertion();
+    else if (cut)
+        set_note("Paste cut to its first " + std::to_string(paste_max_bytes) + " bytes");
     return true;
+}
+
+// Says why the focused field took nothing.
+void form_dialog::refuse_insertion() {
+    const field_editor &e = editors_[field_];
+    const bool bytes = e.byte_limit > 0 && (e.limit == 0 || e.byte_limit < e.limit);
+    set_note("Not inserted: the limit is " + std::to_string(bytes ? e.byte_limit : e.limit) +
+             (bytes ? " bytes" : " characters"));
+}
+
+// Shows `note` on the bottom border; the box grows to hold it when it can.
+void form_dialog::set_note(std::string note) {
+    note_ = std::move(note);
+    const uint64_t cols = text_width(note_, {utf8_, false, false});
+    if (cols > note_cols_) {
+        note_cols_ = cols;
+        layout();
+    }
 }
 
 // A click in a field gives it the focus.
 bool form_dialog::mouse(const mouse_event &m) {
+    note_.clear();
     if (m.action != mouse_event::click)
         return false;
     for (unsigned i = 0; i < count_; ++i) {

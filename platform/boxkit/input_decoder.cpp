@@ -46,6 +46,22 @@ constexpr std::array common_keys = {
     key_sequence{"\x1bOP", function_key::f1},
     key_sequence{"\x1b[11~", function_key::f1},
     key_sequence{"\x1b[[A", function_key::f1},
+    key_sequence{"\x1bOQ", function_key::f2},
+    key_sequence{"\x1bOR", function_key::f3},
+    key_sequence{"\x1bOS", function_key::f4},
+    key_sequence{"\x1b[12~", function_key::f2},
+    key_sequence{"\x1b[13~", function_key::f3},
+    key_sequence{"\x1b[14~", function_key::f4},
+    key_sequence{"\x1b[15~", function_key::f5},
+    key_sequence{"\x1b[17~", function_key::f6},
+    key_sequence{"\x1b[18~", function_key::f7},
+    key_sequence{"\x1b[19~", function_key::f8},
+    key_sequence{"\x1b[20~", function_key::f9},
+    key_sequence{"\x1b[21~", function_key::f10},
+    key_sequence{"\x1b[[B", function_key::f2},
+    key_sequence{"\x1b[[C", function_key::f3},
+    key_sequence{"\x1b[[D", function_key::f4},
+    key_sequence{"\x1b[[E", function_key::f5},
     key_sequence{"\x1bOM", function_key::enter},
 };
 
@@ -82,17 +98,28 @@ void input_decoder::feed(std::string_view bytes) {
 }
 
 void input_decoder::time_out() {
+    if (pasting_)
+        return;
     if (state_ == state::escape)
         events_.push_back(character_key(esc));
     state_ = state::ground;
-    pasting_ = false;
     utf8_need_ = 0;
     reset_sequence();
 }
 
+void input_decoder::end_input() {
+    if (pasting_) {
+        finish_paste();
+        state_ = state::ground;
+        utf8_need_ = 0;
+        reset_sequence();
+    }
+    time_out();
+}
+
 int input_decoder::wait_ms() const {
     if (pasting_)
-        return paste_wait_ms;
+        return -1;
     if (state_ != state::ground || utf8_need_ > 0)
         return sequence_wait_ms;
     return -1;
@@ -109,6 +136,7 @@ bool input_decoder::next(key_event &out) {
 void input_decoder::reset_sequence() {
     seq_.clear();
     seq_overlong_ = false;
+    alt_ = false;
 }
 
 void input_decoder::step(unsigned char b) {
@@ -136,8 +164,8 @@ void input_decoder::step(unsigned char b) {
             state_ = b == '[' ? state::csi : state::ss3;
             return;
         }
-        if (b == esc) { // ESC twice: the first one was the key
-            events_.push_back(character_key(esc));
+        if (b == esc) { // Alt+ESC, or Alt and a sequence
+            state_ = state::alt_escape;
             return;
         }
         // Alt + a character: no key of the dialogs. A UTF-8 character's
@@ -145,6 +173,19 @@ void input_decoder::step(unsigned char b) {
         reset_sequence();
         skip_ = !setup_.utf8 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
         state_ = skip_ > 0 ? state::alt_utf8 : state::ground;
+        return;
+
+    case state::alt_escape:
+        if (b == '[' || b == 'O') {
+            seq_ += static_cast<char>(b);
+            state_ = b == '[' ? state::csi : state::ss3;
+            alt_ = true;
+            return;
+        }
+        // Alt+ESC: no key of the dialogs. The byte is read afresh.
+        state_ = state::ground;
+        reset_sequence();
+        step(b);
         return;
 
     case state::alt_utf8:
@@ -198,13 +239,21 @@ void input_decoder::step(unsigned char b) {
         return;
 
     case state::console_fn:
-        keep();
-        finish_key_sequence();
-        return;
-
     case state::x10_mouse:
-        // Three raw bytes of any value: button, column and row.
+        // An ESC holds no place in either: the sequence was cut, and the ESC
+        // starts the next one.
+        if (b == esc) {
+            state_ = state::ground;
+            reset_sequence();
+            step(b);
+            return;
+        }
         keep();
+        if (state_ == state::console_fn) {
+            finish_key_sequence();
+            return;
+        }
+        // Three raw bytes: button, column and row.
         if (seq_.size() == 6)
             finish_x10_mouse();
         return;
@@ -213,7 +262,7 @@ void input_decoder::step(unsigned char b) {
         seq_ += static_cast<char>(b);
         if (paste_end.starts_with(seq_)) {
             if (seq_.size() == paste_end.size()) {
-                pasting_ = false;
+                finish_paste();
                 state_ = state::ground;
                 reset_sequence();
             }
@@ -235,6 +284,10 @@ void input_decoder::step(unsigned char b) {
 }
 
 void input_decoder::text_byte(unsigned char b) {
+    if (pasting_ && ++paste_bytes_ > paste_max_bytes) {
+        paste_cut_ = true;
+        return;
+    }
     if (!setup_.utf8) {
         emit_character(b);
         return;
@@ -260,12 +313,48 @@ void input_decoder::text_byte(unsigned char b) {
 }
 
 void input_decoder::emit_character(char32_t cp) {
-    events_.push_back(pasting_ ? pasted_character(cp) : character_key(cp));
+    if (pasting_)
+        paste_character(cp);
+    else
+        events_.push_back(character_key(cp));
+}
+
+// A character of the open paste. A line break (CR, LF, or CR LF as one) and
+// a TAB are one blank each; line breaks wait until a character follows them,
+// so that those at the end of the paste are dropped. Other control
+// characters are dropped.
+void input_decoder::paste_character(char32_t cp) {
+    const bool after_cr = paste_cr_;
+    paste_cr_ = cp == '\r';
+    if (cp == '\r' || cp == '\n') {
+        if (!(cp == '\n' && after_cr))
+            ++paste_line_breaks_;
+        return;
+    }
+    if (cp == '\t')
+        cp = ' ';
+    else if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
+        return;
+    paste_text_.append(paste_line_breaks_, U' ');
+    paste_line_breaks_ = 0;
+    paste_text_ += cp;
+}
+
+void input_decoder::finish_paste() {
+    if (!paste_text_.empty() || paste_cut_)
+        events_.push_back(paste_event(std::move(paste_text_), paste_cut_));
+    pasting_ = false;
+    paste_text_.clear();
+    paste_bytes_ = 0;
+    paste_cut_ = false;
+    paste_cr_ = false;
+    paste_line_breaks_ = 0;
 }
 
 void input_decoder::finish_csi() {
     state_ = state::ground;
     const std::string_view seq = seq_;
+    // A paste starts even after an extra ESC: its text must never be read as keys.
     if (!seq_overlong_ && seq == paste_start) {
         pasting_ = true;
     } else if (!seq_overlong_ && seq.starts_with("\x1b[<") &&
@@ -281,7 +370,7 @@ void input_decoder::finish_csi() {
 
 void input_decoder::finish_key_sequence() {
     state_ = state::ground;
-    if (!seq_overlong_) {
+    if (!seq_overlong_ && !alt_) {
         auto found = [&](function_key key) {
             events_.push_back(function_key_event(key));
             reset_sequence();

@@ -5,15 +5,21 @@
 // and the in-memory screen of the tests) does the reading and the waiting.
 //
 // What it guarantees:
-// - A lone ESC is the ESC key once no byte followed it for sequence_wait_ms.
+// - A lone ESC is the ESC key once no byte followed it for sequence_wait_ms;
+//   no other input ever gives ESC.
 // - An escape sequence (CSI, SS3, ESC + one character for Alt) is consumed
 //   whole and gives one event or none: the known keys act, every other
 //   sequence (Alt+x, Alt+Enter, \e[99~, the mouse reports of a protocol not
 //   in use, a paste end marker outside a paste) is dropped. None of its
-//   bytes reaches the dialogs as a character.
-// - What comes between \e[200~ and \e[201~ is pasted text: characters
-//   marked `pasted`, never keys. A paste whose end marker does not come
-//   within paste_wait_ms of silence ends there.
+//   bytes reaches the dialogs as a character. A key with Alt, in any of the
+//   forms terminals send it (\e[1;3A, and an ESC before a whole sequence:
+//   \e\e[A, \e\eOA; \e\e alone is Alt+ESC), is dropped too.
+// - What comes between \e[200~ and \e[201~ is pasted text, delivered as one
+//   paste event when the end marker comes, never as keys, however long the
+//   paste pauses. Its TABs and line breaks (CR, LF, CR LF) become one blank
+//   each, line breaks at its end are dropped, other control characters too.
+//   Beyond paste_max_bytes its bytes are dropped and the paste says so. A
+//   paste whose end marker never comes ends as text when the input ends.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +51,6 @@ struct decoder_setup {
 
 // How long the reader waits for the rest of an escape sequence.
 inline constexpr int sequence_wait_ms = 100;
-// How long a paste may pause before it is taken as ended.
-inline constexpr int paste_wait_ms = 1000;
 
 class input_decoder {
   public:
@@ -55,10 +59,13 @@ class input_decoder {
     // Decodes `bytes`; the events are queued for next().
     void feed(std::string_view bytes);
     // No byte came within wait_ms(): a pending lone ESC becomes the ESC key,
-    // a cut sequence is dropped, an unfinished paste ends.
+    // a cut sequence is dropped. A paste goes on.
     void time_out();
+    // The input has ended: as time_out(), and an unfinished paste ends as
+    // the text it has so far.
+    void end_input();
     // Milliseconds the reader waits for more before calling time_out(); -1
-    // when nothing is pending and it may wait for ever.
+    // when it may wait for ever (nothing is pending, or a paste is open).
     int wait_ms() const;
     // Takes the next event; false when none is queued.
     bool next(key_event &out);
@@ -67,6 +74,7 @@ class input_decoder {
     enum class state {
         ground,     // between keys
         escape,     // after ESC
+        alt_escape, // after ESC ESC: Alt+ESC, or Alt and a sequence
         csi,        // after ESC [
         ss3,        // after ESC O
         x10_mouse,  // after ESC [ M: three bytes follow
@@ -78,6 +86,8 @@ class input_decoder {
     void step(unsigned char b);
     void text_byte(unsigned char b);
     void emit_character(char32_t cp);
+    void paste_character(char32_t cp);
+    void finish_paste();
     void finish_csi();
     void finish_key_sequence();
     void finish_x10_mouse();
@@ -87,7 +97,13 @@ class input_decoder {
     decoder_setup setup_;
     state state_ = state::ground;
     bool pasting_ = false;
-    std::string seq_; // the escape sequence so far (at most max_sequence bytes kept)
+    bool alt_ = false;             // the sequence came after an extra ESC (Alt)
+    std::u32string paste_text_;    // the open paste's text so far
+    size_t paste_bytes_ = 0;       // its bytes so far
+    bool paste_cut_ = false;       // bytes beyond paste_max_bytes were dropped
+    bool paste_cr_ = false;        // its last character was a CR
+    size_t paste_line_breaks_ = 0; // line breaks not yet added as blanks
+    std::string seq_;              // the escape sequence so far (at most max_sequence bytes kept)
     bool seq_overlong_ = false;
     char32_t utf8_cp_ = 0;  // the UTF-8 character so far
     int utf8_need_ = 0;     // continuation bytes it still needs

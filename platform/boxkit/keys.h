@@ -4,6 +4,10 @@
 // own key codes.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <utility>
+
 namespace boxkit {
 
 // The keys that are no character.
@@ -21,6 +25,16 @@ enum class function_key {
     enter,    // the keypad's Enter; Return arrives as the character '\r'
     back_tab, // Shift-TAB
     f1,
+    // F2 to F10 follow F1 in order: f1 + (n - 1) is Fn.
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
     resize, // the terminal changed its size
     other,  // any other function key: every dialog ignores it
 };
@@ -32,15 +46,20 @@ struct mouse_event {
     enum action_t { none, click, wheel_up, wheel_down } action;
 };
 
+// The most bytes of one paste that are kept.
+inline constexpr size_t paste_max_bytes = 64 * 1024;
+
 // One event from the terminal.
 struct key_event {
-    enum kind_t { character, function, mouse, error } kind;
+    enum kind_t { character, function, mouse, paste, error } kind;
     char32_t ch = 0;                              // character: its code point
     function_key key = function_key::other;       // function
     mouse_event pointer{0, 0, mouse_event::none}; // mouse
-    // A character that arrived inside a bracketed paste: text for a form
-    // field, never a key (no Enter, no shortcut, no ESC).
-    bool pasted = false;
+    // paste: the whole text of a bracketed paste, for a form field, never
+    // keys (no Enter, no shortcut, no ESC). It holds no control character:
+    // each TAB and each line break inside it is one blank.
+    std::u32string text{};
+    bool cut = false; // paste: the paste was longer than paste_max_bytes; the rest was dropped
 
     bool is(function_key k) const { return kind == function && key == k; }
 };
@@ -48,9 +67,10 @@ struct key_event {
 inline key_event character_key(char32_t ch) {
     return {key_event::character, ch};
 }
-inline key_event pasted_character(char32_t ch) {
-    key_event event{key_event::character, ch};
-    event.pasted = true;
+inline key_event paste_event(std::u32string text, bool cut) {
+    key_event event{key_event::paste};
+    event.text = std::move(text);
+    event.cut = cut;
     return event;
 }
 inline key_event function_key_event(function_key k) {

@@ -63,6 +63,9 @@ class menu_dialog {
     menu_geometry g_{};
     int focus_ = 0;
     int top_ = 0; // first row shown
+    // The first layout places the focused row in the middle of the list
+    // (menu_focus_centred); later ones only keep it in view.
+    bool centre_next_layout_ = false;
 };
 
 menu_dialog::menu_dialog(const boxkit_conf *conf, const char *text, int height, int width,
@@ -74,6 +77,7 @@ menu_dialog::menu_dialog(const boxkit_conf *conf, const char *text, int height, 
     columns_ =
         measure_menu(items, static_cast<size_t>(count), row_style_, d_.conf.menu_hide_descriptions);
     focus_ = count > 0 ? std::clamp(focus, 0, count - 1) : 0;
+    centre_next_layout_ = d_.conf.menu_focus_centred;
     d_.focused_button = d_.buttons.empty() ? -1 : 0;
     d_.layout = [this] { layout(); };
     d_.draw = [this] { draw(); };
@@ -114,6 +118,10 @@ void menu_dialog::layout() {
                    std::max(body.width - list_border, 0)};
     }
     text_.top = 0;
+    if (centre_next_layout_) {
+        top_ = focus_ - std::max(g_.list.height, 1) / 2;
+        centre_next_layout_ = false;
+    }
     keep_focus_visible();
 }
 
@@ -187,6 +195,12 @@ void menu_dialog::draw() {
     draw_bottom_text();
 }
 
+// The number n of function key Fn from F2 to F10, or 0 for any other key.
+int function_key_number(function_key key) {
+    const int n = static_cast<int>(key) - static_cast<int>(function_key::f1) + 1;
+    return n >= 2 && n <= 10 ? n : 0;
+}
+
 // A key of the caller's closes the menu with its own code; Up, Down, PgUp,
 // PgDn, Home and End move the focus.
 bool menu_dialog::key(const key_event &key) {
@@ -198,6 +212,11 @@ bool menu_dialog::key(const key_event &key) {
     }
     if (key.kind != key_event::function)
         return false;
+    const int fn = function_key_number(key.key);
+    if (fn != 0 && (d_.conf.menu_exit_function_keys & boxkit_function_key_bit(fn)) != 0) {
+        d_.closing_code = boxkit_function_key_code(fn);
+        return true;
+    }
     const int page = std::max(g_.list.height, 1);
     switch (key.key) {
     case function_key::up:

@@ -41,6 +41,8 @@ enum class role {
     field,
     indicator,
     bottom_text,
+    field_selected, // a field's selected text
+    note,           // a short note on a box's bottom border
 };
 
 // The most code points one cell holds: a character and its combining marks.

@@ -263,6 +263,15 @@ std::vector<std::pair<std::string, function_key>> keys_of_terminal() {
         {"kdch1", function_key::delete_char},
         {"kcbt", function_key::back_tab},
         {"kf1", function_key::f1},
+        {"kf2", function_key::f2},
+        {"kf3", function_key::f3},
+        {"kf4", function_key::f4},
+        {"kf5", function_key::f5},
+        {"kf6", function_key::f6},
+        {"kf7", function_key::f7},
+        {"kf8", function_key::f8},
+        {"kf9", function_key::f9},
+        {"kf10", function_key::f10},
         {"kent", function_key::enter},
     };
     std::vector<std::pair<std::string, function_key>> keys;
@@ -322,6 +331,8 @@ constexpr colour_look colour_looks[] = {
     {role::field, COLOR_WHITE, COLOR_BLUE, A_NORMAL},
     {role::indicator, COLOR_BLUE, COLOR_WHITE, A_NORMAL},
     {role::bottom_text, COLOR_WHITE, COLOR_BLUE, A_BOLD},
+    {role::field_selected, COLOR_BLUE, COLOR_CYAN, A_NORMAL},
+    {role::note, COLOR_RED, COLOR_WHITE, A_BOLD},
 };
 constexpr bool in_role_order() {
     for (size_t i = 0; i < std::size(colour_looks); ++i)
@@ -330,7 +341,7 @@ constexpr bool in_role_order() {
     return true;
 }
 static_assert(in_role_order(), "colour_looks has one row per role, in the order of the roles");
-static_assert(static_cast<size_t>(role::bottom_text) + 1 == std::size(colour_looks),
+static_assert(static_cast<size_t>(role::note) + 1 == std::size(colour_looks),
               "every role has a colour look");
 
 std::array<look, std::size(colour_looks)> looks;
@@ -371,6 +382,8 @@ void choose_looks() {
     set_look(role::item_active, A_REVERSE, 0);
     set_look(role::field, A_UNDERLINE, 0);
     set_look(role::bottom_text, A_BOLD, 0);
+    set_look(role::field_selected, A_REVERSE, 0);
+    set_look(role::note, A_BOLD, 0);
 }
 
 bool has_cursor_addressing() {

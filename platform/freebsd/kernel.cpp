@@ -1,6 +1,7 @@
 // The program's kernel interface on FreeBSD: sysctl() is the system's own, and
 // the module check stands in for the tree library's module, which a stock
 // kernel does not need: its meta entries give the whole tree.
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -29,6 +30,12 @@ int kld_isloaded(const char *name) {
     } catch (const std::bad_alloc &) {
         return 0;
     }
+}
+
+// The tree library's module is what the program asks for; the text tells a
+// FreeBSD user how to load it.
+int kld_missing_text(const char *name, char **text) {
+    return asprintf(text, kld_load_text_format, name, name, name) < 0 ? -1 : 0;
 }
 
 } // namespace mibscope

@@ -21,4 +21,8 @@ int kld_isloaded(const char *name) {
     return procfs::module_loaded(MIBSCOPE_PROCFS_ROOT, name);
 }
 
+int kld_missing_text(const char *, char **text) {
+    return procfs::missing_tree_text(MIBSCOPE_PROCFS_ROOT, text);
+}
+
 } // namespace mibscope

@@ -2,7 +2,11 @@
 // read and written the moment it is asked for. /proc files report size 0, so
 // a size probe has to read the file; what it read is kept for the read of the
 // same node that follows at once, so that the program's probe-then-read of a
-// value costs one open and one read.
+// value costs one open and one read. A probe fails only when the node no
+// longer names a parameter file; when the file is there but its read fails
+// (the kernel refuses it, or the value is beyond the size cap), the probe
+// gives a nominal size and keeps the error, and the read that follows fails
+// with it: the kernel's reason belongs to the read.
 #include "platform/kernel.h"
 #include "platform/procfs/open_beneath.h"
 #include "platform/procfs/snapshot.h"
@@ -28,7 +32,19 @@ std::size_t opens = 0; // files opened to read a value
 struct kept_value {
     const oidtree_object *node = nullptr; // null: nothing kept
     std::string content;                  // less the trailing newline
+    int error = 0;                        // nonzero: the read failed with it
 };
+
+// The size a probe reports for a value whose read failed: room for the NUL.
+constexpr std::size_t nominal_size = 1;
+
+// Whether a failed open or read of a parameter's file means that the node
+// no longer names a parameter file (removed, replaced by a directory or a
+// special file), which is the probe's own failure. A link on the way (ELOOP)
+// is a reason the read gives: nothing is opened through it.
+bool parameter_gone(int err) {
+    return err == ENOENT || err == ENOTDIR || err == EISDIR;
+}
 kept_value kept;
 
 struct fd_closer {
@@ -119,9 +135,10 @@ int read_content(const procfs::located &at, std::string &content) {
 }
 
 // Size probe (oldp null) or read of a parameter: the content less one
-// trailing newline, then a NUL. A probe keeps what it read; a read uses
-// `probed` (what the probe just before it kept for this node) when there is
-// one, and reads the file otherwise.
+// trailing newline, then a NUL. A probe keeps what it read, or the error of a
+// read that failed while the file is there; a read uses `probed` (what the
+// probe just before it kept for this node) when there is one, and reads the
+// file otherwise.
 int read_parameter(const procfs::located &at, void *oldp, std::size_t *oldlenp,
                    kept_value &&probed) {
     if (at.node->type == CTLTYPE_NODE) {
@@ -130,17 +147,27 @@ int read_parameter(const procfs::located &at, void *oldp, std::size_t *oldlenp,
     }
     std::string content;
     if (probed.node != nullptr && probed.node == at.node) {
+        if (probed.error != 0) {
+            errno = probed.error;
+            return -1;
+        }
         content = std::move(probed.content);
     } else {
-        if (read_content(at, content) != 0)
-            return -1;
+        if (read_content(at, content) != 0) {
+            const int err = errno;
+            if (oldp != nullptr || parameter_gone(err))
+                return -1;
+            *oldlenp = nominal_size;
+            kept = {at.node, {}, err};
+            return 0;
+        }
         if (!content.empty() && content.back() == '\n')
             content.pop_back();
     }
     const std::size_t size = content.size() + 1;
     if (oldp == nullptr) {
         *oldlenp = size;
-        kept = {at.node, std::move(content)};
+        kept = {at.node, std::move(content), 0};
         return 0;
     }
     if (*oldlenp < size) {
@@ -160,7 +187,9 @@ int read_parameter(const procfs::located &at, void *oldp, std::size_t *oldlenp,
 // the kernel refuses leaves a regular file as it was; after a write, a
 // regular file longer than what was written is cut to it (/proc files report
 // size 0 and are never cut). A handler that stores what it parsed and
-// refuses the rest takes fewer bytes than sent: SYSCTL_EPARTIAL.
+// refuses the rest takes fewer bytes than sent: SYSCTL_EPARTIAL. A text
+// longer than SYSCTL_MAX_WRITE is refused whole (E2BIG): the kernel would
+// read only its first page and report the rest as taken.
 int write_parameter(const procfs::located &at, const void *newp, std::size_t newlen) {
     if (at.node->type != CTLTYPE_STRING) {
         errno = EINVAL;
@@ -171,6 +200,10 @@ int write_parameter(const procfs::located &at, const void *newp, std::size_t new
                                    ? static_cast<std::size_t>(static_cast<const char *>(nul) -
                                                               static_cast<const char *>(newp))
                                    : newlen;
+    if (length > SYSCTL_MAX_WRITE) {
+        errno = E2BIG;
+        return -1;
+    }
     std::string line(static_cast<const char *>(newp), length);
     line += '\n';
     struct stat st;

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,6 +28,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -162,7 +164,8 @@ class shared_work {
 
 class tree_reader {
   public:
-    tree_reader(arena &mem, shared_work *share) : mem_(mem), share_(share) {
+    tree_reader(arena &mem, shared_work *share, const credentials &user)
+        : mem_(mem), user_(user), share_(share) {
         empty_ = copy_text("");
         node_format_ = copy_text("N");
         string_format_ = copy_text("A");
@@ -177,6 +180,15 @@ class tree_reader {
         auto *list = mem_.make_array<child_list>(1);
         if (!dir)
             return list;
+        // Nothing on a read-only mount is writable, whatever its mode says
+        // (a /proc/sys mounted read-only, as in many containers). Asked per
+        // directory, so that a mount below the root counts for its part.
+        struct statvfs mount;
+        const bool read_only = fstatvfs(fd, &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0;
+        // The limits of the user namespace, below user/ (the kernel's
+        // ucounts), follow the capability rather than their owner.
+        const bool ucount = parent != nullptr && std::strncmp(parent->name, "user", 4) == 0 &&
+                            (parent->name[4] == '\0' || parent->name[4] == '.');
         level_scratch &scratch = scratch_[level - 1];
         list_entries(dir.get(), scratch);
         if (scratch.entries.empty())
@@ -189,7 +201,7 @@ class tree_reader {
         const std::size_t prefix = parent != nullptr ? std::strlen(parent->name) + 1 : 0;
         for (std::size_t i = 0; i < count; ++i)
             fill_node(nodes[i], scratch.names.data() + scratch.entries[i].offset,
-                      scratch.entries[i], parent, prefix, level, i);
+                      scratch.entries[i], parent, prefix, level, i, read_only, ucount);
         for (std::size_t i = 0; i + 1 < count; ++i)
             nodes[i].next = &nodes[i + 1];
 
@@ -255,7 +267,7 @@ class tree_reader {
     // `prefix`: the length of the parent's name and its '.', 0 at the top.
     void fill_node(oidtree_object &node, const char *component, const entry &e,
                    const oidtree_object *parent, std::size_t prefix, unsigned level,
-                   std::size_t index) {
+                   std::size_t index, bool read_only, bool ucount) {
         const bool directory = S_ISDIR(e.mode);
         node.level = level;
         node.oid = static_cast<int *>(mem_.allocate(level * sizeof(int), alignof(int)));
@@ -276,7 +288,7 @@ class tree_reader {
         node.label = nullptr;
         node.type = static_cast<std::uint8_t>(directory ? CTLTYPE_NODE : CTLTYPE_STRING);
         node.format = directory ? node_format_ : string_format_;
-        node.flags = access_flags(e.mode, e.uid, e.gid, user_);
+        node.flags = access_flags(e.mode, e.uid, e.gid, user_, read_only, ucount);
         node.children = nullptr;
         node.next = nullptr;
     }
@@ -287,7 +299,7 @@ class tree_reader {
     }
 
     arena &mem_;
-    const credentials user_ = running_user();
+    const credentials &user_;
     shared_work *share_;
     std::array<level_scratch, max_level> scratch_;
     char *empty_;
@@ -298,18 +310,19 @@ class tree_reader {
 // Reads the tree below the directory open as `fd` (taken over) into `snap`
 // with up to `threads` threads, this one included. Throws std::bad_alloc.
 void read_tree(snapshot &snap, int fd, unsigned threads) {
+    const credentials user = running_user();
     snap.mem.push_back(std::make_unique<arena>());
     if (threads <= 1) {
-        tree_reader reader(*snap.mem[0], nullptr);
+        tree_reader reader(*snap.mem[0], nullptr, user);
         snap.top = reader.read_directory(fd, nullptr, 1);
         return;
     }
     shared_work share;
     std::atomic<bool> out_of_memory{false};
     // A failed thread skips the tasks it takes, closing their directories.
-    auto worker = [&share, &out_of_memory](arena &mem, bool root_done) {
+    auto worker = [&share, &out_of_memory, &user](arena &mem, bool root_done) {
         try {
-            tree_reader reader(mem, &share);
+            tree_reader reader(mem, &share, user);
             share.work(
                 [&](const directory_task &task) {
                     if (out_of_memory.load())
@@ -350,7 +363,7 @@ void read_tree(snapshot &snap, int fd, unsigned threads) {
         }
     }
     try {
-        tree_reader reader(*snap.mem[0], &share);
+        tree_reader reader(*snap.mem[0], &share, user);
         snap.top = reader.read_directory(fd, nullptr, 1);
     } catch (const std::bad_alloc &) {
         out_of_memory.store(true);
@@ -410,6 +423,18 @@ oidtree_list *take_snapshot(const char *root, const char *doc_roots, unsigned th
         errno = ENOMEM;
         return nullptr;
     }
+}
+
+int missing_tree_text(const char *root, char **text) {
+    // Fits the box of 15 rows by 45 columns that shows it.
+    return asprintf(text,
+                    "The kernel's parameter tree at\n%s is missing or unreadable.\n\n"
+                    "Make sure that /proc is mounted,\nby doing:\n\n"
+                    "     # mount -t proc proc /proc\n\n"
+                    "and that this user may read it.",
+                    root) < 0
+               ? -1
+               : 0;
 }
 
 int module_loaded(const char *root, const char *name) {

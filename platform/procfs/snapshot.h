@@ -8,8 +8,9 @@
 //    running user may read it; it always has a children list (empty when
 //    the directory cannot be read);
 //  - a regular file is a parameter: CTLTYPE_STRING, format "A", CTLFLAG_RD /
-//    CTLFLAG_WR when the running user may read / write it (access_flags.h);
-//    no children;
+//    CTLFLAG_WR when the running user may read / write it (access_flags.h:
+//    in a user namespace too, and never WR on a read-only mount); no
+//    children;
 //  - anything else (symbolic links, FIFOs, sockets, devices) is not listed:
 //    the layer never resolves a path below the root through a link (not even
 //    one put in place of a directory after the snapshot: open_beneath.h),
@@ -65,6 +66,11 @@ unsigned snapshot_threads();
 // Nonzero when `name` is "oidprobe" and `root` is a directory this process
 // can read.
 int module_loaded(const char *root, const char *name);
+
+// The text of the box start-up shows when module_loaded is 0: the tree at
+// `root` is missing or cannot be read, and how /proc is mounted. 0 with a
+// text allocated with malloc() in *text; -1 with errno set.
+int missing_tree_text(const char *root, char **text);
 
 // The node that `oid` names in the current snapshot, with the snapshot's
 // root (its path, and a descriptor of the directory read); null node (errno

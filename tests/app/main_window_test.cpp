@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/rows.h"
 #include "app/options.h"
+#include "app/rows.h"
 #include "platform/oidtree.h"
 #include "tests/app/program_run.h"
+#include "tests/support/alloc_failure.h"
 #include "tests/support/dialog_double.h"
 #include "tests/support/fake_kernel.h"
-#include "tests/support/alloc_failure.h"
 
 namespace {
 
@@ -187,8 +187,20 @@ TEST_F(MainWindow, FirstMenuSettingsAndRows) {
                         "in MibScope.\n\nKeys:\n \\ZbUp / Down\\Zn: Navigate through and select "
                         "nodes.\n"),
               std::string::npos);
-    EXPECT_TRUE(help.ends_with("\n \\Zb[Set Value]\\Zn: Open a form to assign a new value to the "
-                               "selected node.\n \\Zb[Quit]\\Zn: Exit the application."));
+    // The keys the program adds come after the text above, under a heading of their own.
+    const std::string added_heading = "\n \\Zb[Set Value]\\Zn: Open a form to assign a new value "
+                                      "to the selected node.\n \\Zb[Quit]\\Zn: Exit the "
+                                      "application.\n\nMore keys:\n";
+    const size_t added = help.find(added_heading);
+    ASSERT_NE(added, std::string::npos);
+    for (const char *key : {"\\Zb/\\Zn", "\\ZbF3\\Zn", "\\Zb\\Z\\\\Zn", "\\ZbF4\\Zn", "\\Zb?\\Zn",
+                            "\\ZbCtrl-A\\Zn", "\\ZbHome\\Zn", "\\ZbCtrl-E\\Zn", "\\ZbEnd\\Zn",
+                            "\\ZbCtrl-U\\Zn", "\\ZbCtrl-K\\Zn", "\\ZbCtrl-W\\Zn"})
+        EXPECT_NE(help.find(key, added), std::string::npos) << key;
+    EXPECT_EQ(c.menu_exit_keys, "/\\");
+    EXPECT_EQ(c.menu_exit_function_keys, boxkit_function_key_bit(3) | boxkit_function_key_bit(4));
+    EXPECT_TRUE(c.menu_question_mark_help);
+    EXPECT_FALSE(c.menu_focus_centred);
 
     ASSERT_EQ(m.menu_items.size(), 2u);
     EXPECT_EQ(m.menu_items[0].prefix, "+");
@@ -268,6 +280,40 @@ TEST_F(MainWindow, SetValueOnAWritableNodeOpensTheForm) {
     ASSERT_EQ(forms.size(), 1u);
     ASSERT_EQ(forms[0].form_items.size(), 1u);
     EXPECT_EQ(forms[0].form_items[0].initial_text, "42");
+}
+
+// With -V, the row of a value the kernel just took shows it at once (the
+// in-memory kernel renders a.b.c's 4 bytes as the number); a write refused or
+// a form cancelled reads nothing anew. With -d the description stays.
+TEST_F(MainWindow, AWrittenRowShowsTheValueNow) {
+    const auto typed = [](int code, const char *text) {
+        dialog_double::response r;
+        r.code = code;
+        r.value = text;
+        return r;
+    };
+    for (const char *option : {"-V", "-d"}) {
+        SCOPED_TRACE(option);
+        dd::reset();
+        fake_kernel::load(mib);
+        dd::script(dd::kind::menu, answer(BOXKIT_LEFT1));    // expand a
+        dd::script(dd::kind::menu, answer(BOXKIT_LEFT1, 1)); // expand a.b
+        dd::script(dd::kind::menu, answer(BOXKIT_LEFT3, 2)); // a.b.c
+        dd::script(dd::kind::form, typed(BOXKIT_OK, "7"));
+        dd::script(dd::kind::menu, answer(BOXKIT_LEFT3, 2));
+        dd::script(dd::kind::form, typed(BOXKIT_OK, "x")); // refused before the kernel
+        dd::script(dd::kind::menu, answer(BOXKIT_LEFT3, 2));
+        dd::script(dd::kind::form, typed(BOXKIT_CANCEL, "8"));
+        dd::script(dd::kind::menu, answer(BOXKIT_ESC));
+        EXPECT_EQ(run_program({option}).status, 0);
+        const std::vector<dd::call> menus = dd::calls_of(dd::kind::menu);
+        ASSERT_EQ(menus.size(), 6u);
+        const std::string shown = std::string(option) == "-V" ? "7" : "leaf c";
+        for (size_t i = 3; i < menus.size(); ++i) {
+            ASSERT_GT(menus[i].menu_items.size(), 2u);
+            EXPECT_EQ(menus[i].menu_items[2].description, shown) << i;
+        }
+    }
 }
 
 TEST_F(MainWindow, EmptyTreeShowsAnEmptyMenuAndEveryButtonIsHarmless) {

@@ -175,7 +175,8 @@ TEST_F(Search, SlashOpensTheFindFormAndTheMenuReopensOnTheMatch) {
 
     const std::vector<dd::call> menus = dd::calls_of(dd::kind::menu);
     ASSERT_EQ(menus.size(), 3u);
-    EXPECT_EQ(menus[0].conf.menu_exit_keys, "/");
+    EXPECT_FALSE(menus[0].conf.menu_focus_centred);
+    EXPECT_TRUE(menus[1].conf.menu_focus_centred); // the match in the middle of the list
     EXPECT_EQ(menus[1].item_count, 8);
     EXPECT_EQ(menus[1].focus_in, 3);
     EXPECT_EQ(menus[1].menu_items[3].bottom_text, "a.c.d");
@@ -186,10 +187,11 @@ TEST_F(Search, SlashOpensTheFindFormAndTheMenuReopensOnTheMatch) {
     EXPECT_EQ(forms[0].conf.title, " Find ");
     EXPECT_TRUE(forms[0].conf.esc_enabled);
     EXPECT_FALSE(forms[0].conf.hide_cancel_button);
-    EXPECT_EQ(forms[0].text, "Part of a parameter name:");
+    EXPECT_EQ(forms[0].text, "Part of a parameter name, or a pattern with * and ?:");
     ASSERT_EQ(forms[0].form_items.size(), 1u);
     EXPECT_EQ(forms[0].form_items[0].initial_text, "");
-    EXPECT_EQ(forms[1].form_items[0].initial_text, "c.d"); // the last search text
+    EXPECT_EQ(forms[1].form_items[0].initial_text, "c.d");               // the last search text
+    EXPECT_NE(forms[1].form_items[0].flags & BOXKIT_FIELD_SELECTED, 0u); // typing replaces it
     EXPECT_TRUE(dd::calls_of(dd::kind::msgbox).empty());
 }
 
@@ -223,6 +225,94 @@ TEST_F(Search, NoMatchIsToldAndEmptyTextCancelAndEscChangeNothing) {
     ASSERT_EQ(forms.size(), 5u);
     for (size_t i = 1; i < forms.size(); ++i)
         EXPECT_EQ(forms[i].form_items[0].initial_text, "no \\Zb\"such\"");
+}
+
+// A deeper tree: a.b.c.d lies three levels below the top.
+constexpr const char *deep_mib = R"(
+a | node | RD
+a.b | node | RD
+a.b.c | node | RD
+a.b.c.d | int | RD | I | 1
+a.b.x | int | RD | I | 2 | the x of b
+a.e | string | RD | A | e | Swap this
+z | int | RD | I | 4
+)";
+
+const oidtree_object *node_named(const oidtree_list *list, const std::string &name) {
+    for (const oidtree_object *node = list->first; node != nullptr; node = node->next) {
+        if (node->name == name)
+            return node;
+        if (node->children != nullptr)
+            if (const oidtree_object *below = node_named(node->children, name))
+                return below;
+    }
+    return nullptr;
+}
+
+TEST_F(Search, FocusNodeExpandsOnlyTheCollapsedAncestorsAsNavigateDoes) {
+    fake_kernel::load(deep_mib);
+    const rows_t all_open = {"a", "a.b", "a.b.c", "a.b.c.d", "a.b.x", "a.e", "z"};
+    struct {
+        const char *name;
+        std::vector<std::string> expanded_first; // rows expanded with Navigate first
+        const char *target;
+        rows_t rows;
+    } const cases[] = {
+        {"three levels below collapsed nodes", {}, "a.b.c.d", all_open},
+        {"already shown", {}, "z", {"a", "z"}},
+        {"already shown below an expanded node", {"a"}, "a.e", {"a", "a.b", "a.e", "z"}},
+        {"in a partly expanded subtree", {"a"}, "a.b.c.d", all_open},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        for (const std::string &name : c.expanded_first) {
+            for (w.focus = 0; focused() != name; ++w.focus) {
+            }
+            mibscope::toggle_subtree(w);
+        }
+        w.focus = 0;
+        ASSERT_TRUE(mibscope::focus_node(w, node_named(w.tree, c.target)));
+        EXPECT_EQ(shown(), c.rows);
+        EXPECT_EQ(focused(), c.target);
+        // Every shown node with children is shown expanded, as Navigate leaves it.
+        for (int32_t i = 0; i < w.row_count; ++i) {
+            const bool open_below =
+                i + 1 < w.row_count && w.row_nodes[i + 1]->level > w.row_nodes[i]->level;
+            if (mibscope::has_children(w.row_nodes[i])) {
+                EXPECT_EQ(std::string(w.rows[i].prefix), open_below
+                                                             ? mibscope::opts.expanded_label
+                                                             : mibscope::opts.expandable_label)
+                    << w.row_nodes[i]->name;
+            }
+        }
+        close();
+    }
+    // A node of no tree changes nothing.
+    open();
+    oidtree_object stranger{};
+    EXPECT_FALSE(mibscope::focus_node(w, &stranger));
+    EXPECT_EQ(shown(), (rows_t{"a", "z"}));
+    EXPECT_EQ(w.focus, 0);
+}
+
+TEST_F(Search, TheFilterCollectsMatchingParametersInTreeOrder) {
+    fake_kernel::load(deep_mib);
+    open();
+    auto names = [&](const char *pattern, bool in_descriptions) {
+        rows_t r;
+        for (const oidtree_object *node : mibscope::matching_parameters(
+                 w.tree, mibscope::make_pattern(pattern), in_descriptions))
+            r.push_back(node->name);
+        return r;
+    };
+    EXPECT_EQ(names("b", false), (rows_t{"a.b.c.d", "a.b.x"})); // parameters only, not a.b
+    EXPECT_EQ(names("a.*", false), (rows_t{"a.b.c.d", "a.b.x", "a.e"}));
+    EXPECT_EQ(names("*.?", false), (rows_t{"a.b.c.d", "a.b.x", "a.e"}));
+    EXPECT_EQ(names("swap", false), rows_t{});
+    EXPECT_EQ(names("swap", true), (rows_t{"a.e"}));
+    EXPECT_EQ(names("*of*", true), (rows_t{"a.b.x"}));
+    EXPECT_EQ(names("z", true), (rows_t{"z"})); // names are still searched
 }
 
 } // namespace

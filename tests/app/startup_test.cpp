@@ -2,6 +2,7 @@
 // values, and the boxes start-up shows.
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,9 @@
 #include "app/startup.h"
 #include "platform/oidtree.h"
 #include "tests/app/program_run.h"
+#include "tests/support/alloc_failure.h"
 #include "tests/support/dialog_double.h"
 #include "tests/support/fake_kernel.h"
-#include "tests/support/alloc_failure.h"
 
 namespace {
 
@@ -161,6 +162,24 @@ TEST_F(Startup, FailingInitWritesTheLibraryErrorAndNeverEndsTheLibrary) {
     EXPECT_EQ(r.out, "Error libboxkit init: no usable terminal.\n");
     EXPECT_TRUE(dd::calls_of(dd::kind::end).empty());
     EXPECT_EQ(fake_kernel::calls(fake_kernel::op::read), 0);
+}
+
+// A version or usage text that cannot be written (standard output on a full
+// device) is no success.
+TEST_F(Startup, AnUnwritableVersionOrUsageEndsWithStatusOne) {
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    for (const char *option : {"-v", "-h"}) {
+        SCOPED_TRACE(option);
+        EXPECT_EXIT(
+            {
+                const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+                dup2(full, STDOUT_FILENO);
+                test_support::command_line command(app_test::program_args({option}));
+                std::_Exit(mibscope::mibscope_main(command.argc(), command.argv()));
+            },
+            ::testing::ExitedWithCode(1), "");
+    }
 }
 
 TEST_F(Startup, MissingModuleShowsOnlyTheModuleBox) {

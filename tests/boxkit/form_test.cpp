@@ -197,6 +197,117 @@ TEST_F(Form, LimitsTypingButKeepsALongInitialText) {
     EXPECT_EQ(values[0], long_text.substr(0, long_text.size() - 1));
 }
 
+TEST_F(Form, ReadlineKeysEditTheField) {
+    // ^A and ^E move to either end; ^U, ^K and ^W delete.
+    add_field("net.ipv4.tcp_rmem 4096", 0);
+    term::type("\x17"); // 4096
+    term::type("\x01x\x05y");
+    term::press(left);
+    term::type("\x0b"); // y
+    term::press(home);
+    term::press(right, 2);
+    term::type("\x15\r"); // xn
+    EXPECT_EQ(run(), BOXKIT_OK);
+    EXPECT_EQ(values[0], "et.ipv4.tcp_rmem ");
+}
+
+TEST_F(Form, ASelectedInitialTextIsReplacedByTypingOrAcceptedAsItIs) {
+    constexpr uint32_t selected = cursor_at_end | extend | BOXKIT_FIELD_SELECTED;
+    add_field("tcp_congestion", 0, selected);
+    term::then([] {
+        EXPECT_TRUE(term::looks(term::find("tcp_congestion"), 14, boxkit::role::field_selected))
+            << term::text();
+    });
+    term::type("d");
+    term::then([] {
+        EXPECT_FALSE(shows("tcp_congestion"));
+        EXPECT_TRUE(term::looks(term::find("d"), 1, boxkit::role::field));
+    });
+    term::type("irty\r");
+    EXPECT_EQ(run(), BOXKIT_OK);
+    EXPECT_EQ(values[0], "dirty");
+
+    const struct {
+        std::function<void()> keys;
+        const char *value;
+    } cases[] = {
+        {[] { term::type("\r"); }, "last"},
+        {[] { term::input("\x1b[200~vm.\x1b[201~\r"); }, "vm."},
+        {[] { term::type("\x7f\r"); }, ""},
+        {[] {
+             term::press(delete_char);
+             term::type("x\r");
+         },
+         "x"},
+        {[] {
+             term::press(left);
+             term::type("x\r");
+         },
+         "lasxt"},
+        {[] { term::type("\x01x\r"); }, "xlast"},
+        {[] { term::type("\t\t\tx\r"); }, "x"}, // the selection outlasts a visit to the buttons
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        restart(24, 80);
+        add_field("last", 0, selected);
+        cases[i].keys();
+        EXPECT_EQ(run(), BOXKIT_OK) << "case " << i;
+        EXPECT_EQ(values[0], cases[i].value) << "case " << i;
+    }
+}
+
+TEST_F(Form, WhatTheLimitRefusesIsNeverCutAndTheFormSaysSo) {
+    // Typing: the form stays open with its text and a note on its bottom
+    // border; the next key takes the note away.
+    add_field("abcd", 5);
+    term::type("ef");
+    term::then([] {
+        EXPECT_TRUE(shows(" Not inserted: the limit is 5 characters ")) << term::text();
+        EXPECT_TRUE(term::looks(term::find("Not inserted"), 12, boxkit::role::note));
+    });
+    term::press(backspace);
+    term::then([] { EXPECT_FALSE(shows("Not inserted")); });
+    term::type("\r");
+    EXPECT_EQ(run(), BOXKIT_OK);
+    EXPECT_EQ(values[0], "abcd");
+
+    // A paste that would pass the limit is refused whole; one that fits
+    // goes in whole.
+    add_field("ab", 5);
+    term::input("\x1b[200~cdef\x1b[201~");
+    term::then([] { EXPECT_TRUE(shows("Not inserted: the limit is 5 characters")); });
+    term::input("\x1b[200~cde\x1b[201~\r");
+    EXPECT_EQ(run(), BOXKIT_OK);
+    EXPECT_EQ(values[0], "abcde");
+
+    // A byte limit counts UTF-8 bytes.
+    add_field("", 5, cursor_at_end | extend | BOXKIT_FIELD_MAX_BYTES);
+    term::type("\xc3\xa9\xc3\xa9\xc3\xa9");
+    term::then([] { EXPECT_TRUE(shows("Not inserted: the limit is 5 bytes")) << term::text(); });
+    term::type("x\r");
+    EXPECT_EQ(run(), BOXKIT_OK);
+    EXPECT_EQ(values[0], "\xc3\xa9\xc3\xa9x");
+
+    // A paste longer than the terminal input keeps is cut, and says so.
+    add_field("", 0);
+    term::input("\x1b[200~" + std::string(boxkit::paste_max_bytes + 1, 'p') + "\x1b[201~");
+    term::then([] { EXPECT_TRUE(shows("Paste cut to its first 65536 bytes")) << term::text(); });
+    term::type("\r");
+    EXPECT_EQ(run(), BOXKIT_OK);
+    EXPECT_EQ(values[0], std::string(boxkit::paste_max_bytes, 'p'));
+}
+
+TEST_F(Form, APasteIsInsertedWithOneRedraw) {
+    add_field("", 0);
+    int before = 0;
+    term::then([&before] { before = term::shows(); });
+    term::input("\x1b[200~" + std::string(60000, 'q') + "\x1b[201~");
+    term::then([&before] { EXPECT_EQ(term::shows(), before + 1); });
+    term::type("\r");
+    EXPECT_EQ(run(), BOXKIT_OK);
+    EXPECT_EQ(values[0].size(), 60000u);
+}
+
 TEST_F(Form, ResizeKeepsTheFieldItsTextAndTheCursor) {
     add_field("abc", 50);
     term::resize(10, 30);

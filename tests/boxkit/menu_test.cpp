@@ -249,6 +249,77 @@ TEST_F(Menu, CallersKeysCloseTheMenuWithACodeOfTheirOwn) {
     EXPECT_EQ(boxkit_menu(nullptr, "", 0, 0, 0, 3, items.data(), &focus), BOXKIT_OK);
 }
 
+TEST_F(Menu, CallersFunctionKeysCloseTheMenuOthersAreIgnored) {
+    boxkit_conf conf = main_menu_conf();
+    conf.menu_exit_function_keys = boxkit_function_key_bit(3) | boxkit_function_key_bit(4);
+    std::vector<boxkit_menuitem> tree = tree_rows();
+    struct {
+        boxkit::function_key key;
+        int rc;
+    } const cases[] = {{f3, boxkit_function_key_code(3)},
+                       {f4, boxkit_function_key_code(4)},
+                       {f10, BOXKIT_LEFT1}}; // F10 is not the caller's: Enter presses Navigate
+    for (const auto &c : cases) {
+        restart(24, 80);
+        term::press(down);
+        term::press(c.key);
+        if (c.rc == BOXKIT_LEFT1)
+            term::type("\r");
+        focus = 0;
+        EXPECT_EQ(boxkit_menu(&conf, main_menu_text, 0, 0, main_menu_list_height,
+                              static_cast<int>(tree.size()), tree.data(), &focus),
+                  c.rc);
+        EXPECT_EQ(focus, 1);
+    }
+    EXPECT_NE(boxkit_function_key_code(3), boxkit_key_code('\xff'));
+}
+
+TEST_F(Menu, ACentredFocusOpensInTheMiddleOfTheListAsNearAsTheEndsAllow) {
+    boxkit_conf conf;
+    boxkit_initconf(&conf);
+    conf.menu_focus_centred = true;
+    std::vector<boxkit_menuitem> items = rows(200);
+    auto row_y = [](int i) { return row_of("row " + std::to_string(i) + " "); };
+    struct {
+        int focus;
+        int top; // the first row shown in the list of ten
+    } const cases[] = {{100, 95}, {2, 0}, {199, 190}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.focus);
+        restart(24, 80);
+        int top_y = -1;
+        term::then([&] {
+            top_y = row_y(c.top);
+            EXPECT_GE(top_y, 0) << term::text();
+            EXPECT_EQ(row_y(c.top - 1), -1);
+            EXPECT_EQ(row_y(c.focus) - top_y, c.focus - c.top);
+        });
+        // Moving keeps the list where it is while the focus stays in it.
+        term::press(down);
+        term::then([&] { EXPECT_EQ(row_y(c.top), top_y); });
+        term::type("\r");
+        focus = c.focus;
+        EXPECT_EQ(boxkit_menu(&conf, "", 0, 0, 10, 200, items.data(), &focus), BOXKIT_OK);
+    }
+}
+
+TEST_F(Menu, QuestionMarkOpensTheHelpWhenAsked) {
+    boxkit_conf conf = main_menu_conf();
+    conf.menu_question_mark_help = true;
+    std::vector<boxkit_menuitem> items = rows(5);
+    term::type("?");
+    term::then([&] { EXPECT_TRUE(shows(" Help ")); });
+    term::type("\r\r");
+    EXPECT_EQ(boxkit_menu(&conf, "", 0, 0, 0, 5, items.data(), &focus), BOXKIT_LEFT1);
+    // Without the setting '?' is no key.
+    restart(24, 80);
+    conf.menu_question_mark_help = false;
+    term::type("?");
+    term::then([&] { EXPECT_FALSE(shows(" Help ")); });
+    term::type("\r");
+    EXPECT_EQ(boxkit_menu(&conf, "", 0, 0, 0, 5, items.data(), &focus), BOXKIT_LEFT1);
+}
+
 TEST_F(Menu, HelpOpensOnF1AndReturnsToTheSameMenuState) {
     std::vector<boxkit_menuitem> items = rows(50);
     std::vector<term::cell> before;

@@ -54,6 +54,7 @@ struct fixture_file {
 // built afresh with `files`: the program reads it at start-up.
 inline std::filesystem::path fresh_fixture_sys(const std::vector<fixture_file> &files) {
     const std::filesystem::path root = E2E_FIXTURE_SYS;
+    test_support::own_directory(root.parent_path().string());
     std::filesystem::remove_all(root);
     for (const fixture_file &f : files)
         test_support::write_file(root / f.path, f.content, f.mode);

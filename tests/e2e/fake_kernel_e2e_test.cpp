@@ -141,9 +141,10 @@ TEST_F(FakeKernelE2E, SetValueWritesThroughTheKernel) {
     ASSERT_TRUE(s.wait_for_text("12000 -> 12345")) << s.screen();
     s.send_keys({"Enter"});
     ASSERT_TRUE(wait_gone(s, "12000 -> 12345"));
-    // The menu keeps its previews until the subtree is built again.
+    // The written row shows the value now, and so does the subtree built again.
     ASSERT_TRUE(s.wait_for_text("<Navigate>"));
-    EXPECT_NE(e2e::line_with(s.screen(), ".maxfiles").find("12000"), std::string::npos);
+    EXPECT_NE(e2e::line_with(s.screen(), ".maxfiles").find("12345"), std::string::npos)
+        << s.screen();
     s.send_keys({"Home", "Enter"});
     ASSERT_TRUE(s.wait_for_text("+ kern"));
     s.send_keys({"Enter"});

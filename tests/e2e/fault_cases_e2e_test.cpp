@@ -266,7 +266,7 @@ TEST_F(FaultCasesE2E, ParametersThatVanishAfterTheSnapshot) {
     ASSERT_TRUE(wait_bottom(s, "kernel.hostname"));
     s.send_keys({"s"});
     // The reason stands as the current value; the field starts empty.
-    ASSERT_TRUE(s.wait_for_text("Current value: Cannot get value size via sysctl():"));
+    ASSERT_TRUE(s.wait_for_text("Current value: Cannot get value size via sysctl()."));
     s.send_keys({"Enter"});
     ASSERT_TRUE(s.wait_for_text("Cannot set value: error sysctl() No such file or directory"))
         << s.screen();

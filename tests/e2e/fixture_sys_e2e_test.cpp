@@ -32,6 +32,16 @@ fs::path build_fixture() {
     });
 }
 
+// The fixture tree lies below /tmp: it goes when the tests end.
+class fixture_sys_cleanup : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(fs::path(E2E_FIXTURE_SYS).parent_path(), ec);
+    }
+};
+const auto *const cleanup = ::testing::AddGlobalTestEnvironment(new fixture_sys_cleanup);
+
 class FixtureSysE2E : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -93,11 +103,19 @@ TEST_F(FixtureSysE2E, BrowseAndWriteAValue) {
     EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
 }
 
-TEST_F(FixtureSysE2E, MissingRootShowsTheModuleBox) {
+// Without its tree the program says what is true of this kernel: the tree is
+// missing or unreadable and /proc is mounted so; nothing of FreeBSD's module.
+TEST_F(FixtureSysE2E, AMissingTreeTellsHowToMountProc) {
     fs::remove_all(root);
     tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal());
-    ASSERT_TRUE(s.wait_for_text("kldload oidprobe"));
-    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("mount -t proc proc /proc"));
+    const std::string screen = s.screen();
+    for (const char *text :
+         {" Error ", "The kernel's parameter tree at", "is missing or unreadable.",
+          "Make sure that /proc is mounted,", "Quit"})
+        EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+    EXPECT_EQ(screen.find("kldload"), std::string::npos) << screen;
+    s.send_keys({"Escape"});
     EXPECT_EQ(ending(s), "tty=restored\nrc=1\n");
 }
 

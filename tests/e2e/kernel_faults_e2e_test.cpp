@@ -161,6 +161,39 @@ TEST_F(KernelFaultsE2E, PartialAndEmptyWritesOnTheRealKernelInANetworkNamespace)
     EXPECT_EQ(read_file(path), host);
 }
 
+// With -V, the row of a value just written shows the value now, on the real
+// kernel in a UTS namespace of its own (kernel.domainname is private to it);
+// a name longer than the kernel keeps is reported as set in part.
+TEST_F(KernelFaultsE2E, AWrittenRowShowsItsNewValueOnTheRealKernel) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to write kernel.domainname";
+    if (std::system("unshare --uts true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no UTS namespace of its own here";
+    const std::string host = read_file("/proc/sys/kernel/domainname");
+    tmux_session s(checked({"unshare", "--uts", E2E_REAL_PROGRAM, "-V"}), terminal(120, 40));
+    ASSERT_TRUE(s.wait_for_text("+ kernel", std::chrono::seconds(10)));
+    ASSERT_TRUE(e2e::move_down_to(s, "kernel", 60)) << s.screen();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("- kernel"));
+    ASSERT_TRUE(e2e::move_down_to(s, "kernel.domainname", 100)) << s.screen();
+    ASSERT_TRUE(set_text(s, "lab.example", " -> lab.example")) << s.screen();
+    ASSERT_TRUE(close_box(s, " -> lab.example"));
+    EXPECT_NE(e2e::line_with(s.screen(), ".domainname").find("lab.example"), std::string::npos)
+        << s.screen();
+    // Linux keeps 64 bytes of a longer name and reports the whole write: the
+    // value read back tells.
+    const std::string typed = std::string(60, 'd') + "0123456789";
+    ASSERT_TRUE(set_text(s, typed, "Value set only in part")) << s.screen();
+    const std::vector<std::string> box = box_with(s.screen(), "Value set only in part").text;
+    ASSERT_FALSE(box.empty()) << s.screen();
+    EXPECT_EQ(box.front(), "Value set only in part: the kernel kept only 64 of the 70 bytes.")
+        << s.screen();
+    ASSERT_TRUE(close_box(s, "Value set only in part"));
+    s.send_keys({"q"});
+    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
+    EXPECT_EQ(read_file("/proc/sys/kernel/domainname"), host);
+}
+
 // The directory "kernel" becomes a link to a directory outside the tree after
 // the snapshot: nothing there is read or written.
 TEST_F(KernelFaultsE2E, ADirectoryReplacedByALinkIsNotFollowed) {
@@ -194,8 +227,7 @@ TEST_F(KernelFaultsE2E, AValueBeyondTheSizeCapIsAReason) {
     ASSERT_TRUE(wait_bottom(s, "kernel.huge"));
     EXPECT_EQ(e2e::line_with(s.screen(), ".huge").find("xxx"), std::string::npos) << s.screen();
     s.send_keys({"p"});
-    ASSERT_TRUE(s.wait_for_text("Cannot get value size via sysctl(): File too large"))
-        << s.screen();
+    ASSERT_TRUE(s.wait_for_text("Cannot get value: File too large")) << s.screen();
     ASSERT_TRUE(close_box(s, "OID:"));
     s.send_keys({"q"});
     EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
@@ -236,13 +268,27 @@ TEST_F(KernelFaultsE2E, AnOrdinaryUserSeesItsOwnFlags) {
         GTEST_SKIP() << "needs root to run the program as nobody";
     if (std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true") != 0)
         GTEST_SKIP() << "setpriv cannot run a command as nobody here";
-    fresh_fixture_sys({{"kernel/a_secret", "s\n", 0600},
-                       {"kernel/b_open", "o\n", 0644},
-                       {"kernel/c_shared", "c\n", 0666}});
-    fs::permissions(E2E_FIXTURE_SYS, fs::perms::others_read | fs::perms::others_exec,
-                    fs::perm_options::add);
+    const fs::path root = fresh_fixture_sys({{"kernel/a_secret", "s\n", 0600},
+                                             {"kernel/b_open", "o\n", 0644},
+                                             {"kernel/c_shared", "c\n", 0666}});
+    for (const fs::path &dir : {root, root / "kernel"})
+        fs::permissions(dir, fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+    // nobody runs a copy of the program in a directory it can enter: the
+    // build tree may be in one it cannot (a clone in root's 0700 home). The
+    // fixture tree lies below /tmp already.
+    temp_dir reachable("mibscope-nobody", "/tmp");
+    fs::permissions(reachable.path(), fs::perms(0755));
+    const fs::path program = fs::path(reachable.path()) / "mibscope_on_fixture_sys";
+    fs::copy_file(E2E_FIXTURE_PROGRAM, program);
+    fs::permissions(program, fs::perms(0755));
+    if (std::system(("setpriv --reuid=nobody --regid=nogroup --clear-groups test -x " +
+                     program.string() + " -a -r " + root.string() + "/kernel/b_open")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "nobody cannot reach " << program << " and " << root
+                     << " (a /tmp it cannot enter?)";
     tmux_session s(checked({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                            E2E_FIXTURE_PROGRAM}),
+                            program.string()}),
                    terminal(100, 40));
     ASSERT_TRUE(s.wait_for_text("+ kernel"));
     s.send_keys({"Enter"});

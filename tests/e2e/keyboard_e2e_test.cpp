@@ -2,8 +2,10 @@
 // a fixture directory: a paste is text and never keys, and escape sequences
 // the program does not know are dropped whole, in the main menu and in the
 // Set Value form. The parameter's file must come out byte for byte as it was.
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,13 @@ class KeyboardE2E : public ::testing::Test {
         ASSERT_TRUE(wait_bottom(s, "kernel.core_pattern"));
     }
 
+    // The program with the Set Value form of kernel.core_pattern open.
+    void open_form(tmux_session &s) {
+        focus_core_pattern(s);
+        s.send_keys({"s"});
+        ASSERT_TRUE(s.wait_for_text("Current value"));
+    }
+
     // Ends the program with ESC from the main menu: status 0, the terminal
     // as it was, the parameter untouched.
     void quit(tmux_session &s) {
@@ -69,9 +78,7 @@ TEST_F(KeyboardE2E, APasteIntoTheMainMenuPressesNothing) {
 
 TEST_F(KeyboardE2E, APasteIntoTheFormIsTextAndNeverAcceptsIt) {
     tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal(110, 30));
-    focus_core_pattern(s);
-    s.send_keys({"s"});
-    ASSERT_TRUE(s.wait_for_text("Current value"));
+    open_form(s);
     s.paste(hostile_line);
     // The newline is dropped, the rest joins the field; the form stays open.
     ASSERT_TRUE(s.wait_for_text("pattern=|/tmp/x")) << s.screen();
@@ -86,10 +93,12 @@ TEST_F(KeyboardE2E, APasteIntoTheFormIsTextAndNeverAcceptsIt) {
 
 // Sequences as a terminal sends them that the program does not use (Alt+x,
 // Alt+Enter, an unknown function key, an SGR mouse report while the X10
-// protocol is in use, a paste end marker outside a paste): each is consumed
-// whole and does nothing, where each used to read as ESC.
+// protocol is in use, a paste end marker outside a paste, Alt+Up as rxvt,
+// PuTTY and xterm send it): each is consumed whole and does nothing, where
+// each used to read as ESC and quit or cancel.
 const std::vector<std::string> unknown_sequences = {
-    "\x1bx", "\x1b\r", "\x1b[99~", "\x1b[<0;3;3M\x1b[<0;3;3m", "\x1b[201~", "\x1b[1;5P",
+    "\x1bx",      "\x1b\r",     "\x1b[99~",  "\x1b[<0;3;3M\x1b[<0;3;3m", "\x1b[201~", "\x1b[1;5P",
+    "\x1b\x1b[A", "\x1b\x1bOA", "\x1b[1;3A",
 };
 
 TEST_F(KeyboardE2E, UnknownSequencesAreIgnoredAndHomeActsInTheMenu) {
@@ -107,9 +116,7 @@ TEST_F(KeyboardE2E, UnknownSequencesAreIgnoredAndHomeActsInTheMenu) {
 
 TEST_F(KeyboardE2E, UnknownSequencesKeepTheFormAndItsText) {
     tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal(110, 30));
-    focus_core_pattern(s);
-    s.send_keys({"s"});
-    ASSERT_TRUE(s.wait_for_text("Current value"));
+    open_form(s);
     s.type("X");
     for (const std::string &sequence : unknown_sequences)
         s.type(sequence);
@@ -119,6 +126,39 @@ TEST_F(KeyboardE2E, UnknownSequencesKeepTheFormAndItsText) {
     s.send_keys({"Escape"});
     ASSERT_TRUE(s.wait_for_text("<Navigate>"));
     quit(s);
+}
+
+// A paste that stalls (a slow ssh link) stays a paste: its line break after
+// the stall is a blank, not Enter, and nothing is written.
+TEST_F(KeyboardE2E, APasteThatStallsStaysAPaste) {
+    tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal(110, 30));
+    open_form(s);
+    s.type("\x1b[200~XYZ");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    s.type("\r rm\x1b[201~");
+    ASSERT_TRUE(s.wait_for_text("coreXYZ  rm")) << s.screen();
+    EXPECT_NE(s.screen().find("Current value"), std::string::npos);
+    EXPECT_EQ(read_file(root / "kernel/core_pattern"), core_pattern);
+    s.send_keys({"Escape"});
+    ASSERT_TRUE(s.wait_for_text("<Navigate>"));
+    quit(s);
+}
+
+// Readline's Ctrl-U empties the field; a text of 53 characters (that used to
+// be cut to 50, and the cut text written) is written whole.
+TEST_F(KeyboardE2E, ALongTypedTextIsWrittenWhole) {
+    const std::string ports = "10001,10002,10003,10004,10005,10006,10007,10008,10009";
+    tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal(110, 30));
+    open_form(s);
+    s.send_keys({"C-u"});
+    s.type(ports);
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("core -> " + ports)) << s.screen();
+    EXPECT_EQ(read_file(root / "kernel/core_pattern"), ports + "\n");
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("<Navigate>"));
+    s.send_keys({"Escape"});
+    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The program itself, read-only, on this machine's /proc/sys in a real terminal.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,7 +75,7 @@ TEST(ProcSysE2E, SlashFindsAParameterByNameAndEnterTheNextMatch) {
     tmux_session s(checked({E2E_REAL_PROGRAM}), terminal(120, 40));
     ASSERT_TRUE(s.wait_for_text("+ kernel", std::chrono::seconds(10)));
     s.type("/");
-    ASSERT_TRUE(s.wait_for_text("Part of a parameter name:")) << s.screen();
+    ASSERT_TRUE(s.wait_for_text("Part of a parameter name")) << s.screen();
     s.type("ip_forward");
     s.send_keys({"Enter"});
     ASSERT_TRUE(wait_bottom(s, "net.ipv4.ip_forward")) << s.screen();
@@ -83,10 +84,54 @@ TEST(ProcSysE2E, SlashFindsAParameterByNameAndEnterTheNextMatch) {
     // The form starts with the last text: Enter finds the next match.
     const std::vector<std::string> later = later_ip_forward_entries();
     s.type("/");
-    ASSERT_TRUE(s.wait_for_text("Part of a parameter name:")) << s.screen();
+    ASSERT_TRUE(s.wait_for_text("Part of a parameter name")) << s.screen();
     s.send_keys({"Enter"});
     const std::string next = later.empty() ? "net.ipv4.ip_forward" : "net.ipv4." + later[0];
     EXPECT_TRUE(wait_bottom(s, next)) << s.screen();
+    s.send_keys({"Escape"});
+    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
+}
+
+// The filter on the real tree: every vm.dirty* parameter with its value on one
+// screen, and Enter on one of them focuses it in the tree.
+TEST(ProcSysE2E, FilterListsEveryMatchWithItsValueAndGoesToTheChosenOne) {
+    if (!tmux_test::tmux_available())
+        GTEST_SKIP() << "tmux is not available";
+    std::vector<std::string> dirty; // the file names under /proc/sys/vm
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/sys/vm", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("dirty") && entry.is_regular_file())
+            dirty.push_back(name);
+    }
+    if (std::find(dirty.begin(), dirty.end(), "dirty_ratio") == dirty.end())
+        GTEST_SKIP() << "no /proc/sys/vm/dirty_ratio";
+
+    tmux_session s(checked({E2E_REAL_PROGRAM}), terminal(120, 40));
+    ASSERT_TRUE(s.wait_for_text("+ kernel", std::chrono::seconds(10)));
+    s.type("\\");
+    ASSERT_TRUE(s.wait_for_text(" Filter ")) << s.screen();
+    s.type("vm.dirty");
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("parameters by name: vm.dirty")) << s.screen();
+    const std::string screen = s.screen();
+    for (const std::string &name : dirty) {
+        const std::string line = e2e::line_with(screen, "vm." + name + " ");
+        const std::string value = first_line(("/proc/sys/vm/" + name).c_str());
+        EXPECT_NE(line.find("vm." + name + " "), std::string::npos) << name << "\n" << screen;
+        // The value stands whole after the name: a blank before it, no digit after it.
+        const size_t at = line.find(" " + value, line.find("vm." + name + " "));
+        ASSERT_NE(at, std::string::npos) << name << "\n" << screen;
+        const size_t after = at + 1 + value.size();
+        EXPECT_TRUE(after == line.size() || !std::isdigit(static_cast<unsigned char>(line[after])))
+            << name << "\n"
+            << screen;
+    }
+    ASSERT_TRUE(e2e::move_down_to(s, "vm.dirty_ratio", 40)) << s.screen();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("- vm")) << s.screen();
+    EXPECT_TRUE(wait_bottom(s, "vm.dirty_ratio")) << s.screen();
+    EXPECT_NE(e2e::line_with(s.screen(), ".dirty_ratio"), "") << s.screen();
     s.send_keys({"Escape"});
     EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
 }

@@ -11,7 +11,13 @@
 // Enter and ESC among them, is matched by a byte of its own in the input (so
 // no sequence presses a button or closes a dialog unless it holds that
 // byte), the keypad's Enter only comes from its sequence, and nothing is
-// pasted without a paste start marker.
+// pasted without a paste start marker; a paste holds no control character
+// and no more than paste_max_bytes characters; ESC comes only from a lone
+// ESC after its wait: from a pause (time_out() or the end of the input) that
+// follows an ESC byte which no other ESC byte right before it made Alt+ESC
+// (the run of ESC bytes the input ends with before the pause is odd), at
+// most one per pause, and never while bytes are fed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -39,9 +45,31 @@ std::vector<key_event> drain(input_decoder &d) {
 }
 
 bool same(const key_event &a, const key_event &b) {
-    return a.kind == b.kind && a.ch == b.ch && a.key == b.key && a.pasted == b.pasted &&
-           a.pointer.y == b.pointer.y && a.pointer.x == b.pointer.x &&
+    return a.kind == b.kind && a.ch == b.ch && a.key == b.key && a.text == b.text &&
+           a.cut == b.cut && a.pointer.y == b.pointer.y && a.pointer.x == b.pointer.x &&
            a.pointer.action == b.pointer.action;
+}
+
+bool is_esc(const key_event &e) {
+    return e.kind == key_event::character && e.ch == 0x1B;
+}
+
+// Whether a lone ESC may become the ESC key at a pause after `fed`, the bytes
+// fed since the last pause: they end in an odd run of ESC bytes.
+bool lone_esc_pending(std::string_view fed) {
+    size_t run = 0;
+    while (run < fed.size() && fed[fed.size() - 1 - run] == '\x1b')
+        ++run;
+    return run % 2 == 1;
+}
+
+// The events of a pause after `fed`: at most one ESC, and only after a lone one.
+void check_pause(const std::vector<key_event> &events, std::string_view fed) {
+    size_t escs = 0;
+    for (const key_event &e : events)
+        escs += is_esc(e);
+    require(escs == 0 || (escs == 1 && lone_esc_pending(fed)),
+            "ESC comes only from a lone ESC after its wait");
 }
 
 void check_events(const std::vector<key_event> &events, std::string_view bytes, bool utf8) {
@@ -53,14 +81,25 @@ void check_events(const std::vector<key_event> &events, std::string_view bytes, 
             require(e.ch <= 0x10FFFF && !(e.ch >= 0xD800 && e.ch <= 0xDFFF),
                     "characters are code points");
             require(utf8 || e.ch <= 0xFF, "without UTF-8 a character is one byte");
-            if (!e.pasted && e.ch < 0x80)
+            if (e.ch < 0x80)
                 ++typed[e.ch];
             break;
         case key_event::function:
             require(e.key != function_key::resize && e.key != function_key::other,
                     "only keys the dialogs use");
-            require(!e.pasted, "a function key is never pasted");
             enters += e.key == function_key::enter;
+            break;
+        case key_event::paste:
+            require(bytes.find("\x1b[200~") != std::string_view::npos,
+                    "nothing is pasted without the paste marker");
+            require(!e.text.empty() || e.cut, "a paste holds something");
+            require(e.text.size() <= boxkit::paste_max_bytes, "a paste is bounded");
+            for (char32_t cp : e.text) {
+                require(cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF),
+                        "pasted characters are code points");
+                require(cp >= 0x20 && !(cp >= 0x7F && cp < 0xA0),
+                        "a paste holds no control character");
+            }
             break;
         case key_event::mouse:
             require(e.pointer.action != mouse_event::none, "a mouse event does something");
@@ -81,9 +120,6 @@ void check_events(const std::vector<key_event> &events, std::string_view bytes, 
          at = bytes.find("\x1bOM", at + 1))
         ++keypad_enters;
     require(enters <= keypad_enters, "Enter comes from its own sequence only");
-    if (bytes.find("\x1b[200~") == std::string_view::npos)
-        for (const key_event &e : events)
-            require(!e.pasted, "nothing is pasted without the paste marker");
 }
 
 } // namespace
@@ -101,26 +137,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     input_decoder whole(setup);
     whole.feed(bytes);
-    whole.time_out();
-    const std::vector<key_event> expected = drain(whole);
-    require(whole.wait_ms() == -1, "after a pause nothing is pending");
+    std::vector<key_event> expected = drain(whole);
+    for (const key_event &e : expected)
+        require(!is_esc(e), "ESC comes only from a lone ESC after its wait");
+    whole.end_input();
+    const std::vector<key_event> at_end = drain(whole);
+    check_pause(at_end, bytes);
+    expected.insert(expected.end(), at_end.begin(), at_end.end());
+    require(whole.wait_ms() == -1, "after the end nothing is pending");
     check_events(expected, bytes, utf8);
 
     input_decoder pieces(setup);
     std::vector<key_event> got;
+    size_t since_pause = 0; // where the bytes fed since the last pause start
     for (size_t at = 0; at < bytes.size(); at += piece) {
         pieces.feed(bytes.substr(at, piece));
-        if (pauses)
-            pieces.time_out();
-        for (const key_event &e : drain(pieces))
+        for (const key_event &e : drain(pieces)) {
+            require(!is_esc(e), "ESC comes only from a lone ESC after its wait");
             got.push_back(e);
+        }
+        if (pauses) {
+            const size_t end = std::min(at + piece, bytes.size());
+            pieces.time_out();
+            const std::vector<key_event> paused = drain(pieces);
+            check_pause(paused, bytes.substr(since_pause, end - since_pause));
+            got.insert(got.end(), paused.begin(), paused.end());
+            since_pause = end;
+        }
         const int wait = pieces.wait_ms();
-        require(wait == -1 || wait == boxkit::sequence_wait_ms || wait == boxkit::paste_wait_ms,
-                "the reader waits for one of the two times");
+        require(wait == -1 || wait == boxkit::sequence_wait_ms,
+                "the reader waits for the rest of a sequence or for ever");
     }
-    pieces.time_out();
-    for (const key_event &e : drain(pieces))
-        got.push_back(e);
+    pieces.end_input();
+    const std::vector<key_event> last = drain(pieces);
+    check_pause(last, bytes.substr(since_pause));
+    got.insert(got.end(), last.begin(), last.end());
     check_events(got, bytes, utf8);
     if (!pauses) {
         require(got.size() == expected.size(), "pieces give the events of the whole");

@@ -4,9 +4,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace procfs_test {
@@ -98,6 +103,88 @@ read_result read_value(const std::vector<int> &oid) {
         return {-2, "probe said " + std::to_string(size) + ", read gave " + std::to_string(length)};
     buffer.resize(length);
     return {0, buffer};
+}
+
+std::string in_child(const std::function<std::string()> &body) {
+    int report[2];
+    if (pipe(report) != 0)
+        return std::string("pipe: ") + std::strerror(errno);
+    const pid_t child = fork();
+    if (child < 0)
+        return std::string("fork: ") + std::strerror(errno);
+    if (child == 0) {
+        close(report[0]);
+        std::string text;
+        try {
+            text = body();
+        } catch (const std::exception &e) {
+            text = std::string("child threw: ") + e.what();
+        }
+        const char *p = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            const ssize_t n = write(report[1], p, left);
+            if (n <= 0)
+                _exit(3);
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(report[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(report[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child ended with status " + std::to_string(status) + ": " + text;
+    return text;
+}
+
+namespace {
+
+bool write_proc(const char *path, const std::string &text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+std::string enter_user_namespace() {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    // A process that changed its uid is not dumpable, which leaves its /proc
+    // files to root and its own maps unwritable to it.
+    prctl(PR_SET_DUMPABLE, 1);
+    if (unshare(CLONE_NEWUSER) != 0)
+        return std::string("cannot enter a user namespace: ") + std::strerror(errno);
+    if (!write_proc("/proc/self/setgroups", "deny") ||
+        !write_proc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !write_proc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        return std::string("cannot map the user namespace: ") + std::strerror(errno);
+    return "";
+}
+
+std::string enter_private_mounts() {
+    if (geteuid() != 0) {
+        const std::string why = enter_user_namespace();
+        if (!why.empty())
+            return why;
+    }
+    if (unshare(CLONE_NEWNS) != 0)
+        return std::string("cannot enter a mount namespace: ") + std::strerror(errno);
+    // Nothing mounted from here on propagates to the machine's namespace.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("cannot make the mounts private: ") + std::strerror(errno);
+    return "";
 }
 
 } // namespace procfs_test

@@ -6,6 +6,7 @@
 #include "platform/oidtree.h"
 #include "tests/support/temp_files.h"
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -57,6 +58,20 @@ struct read_result {
     std::string value; // the bytes delivered, the terminating NUL included
 };
 read_result read_value(const std::vector<int> &oid);
+
+// Runs `body` in a child process and returns the text it returned, or a text
+// saying how the child ended otherwise. For tests that change credentials or
+// namespaces, which the test process itself keeps.
+std::string in_child(const std::function<std::string()> &body);
+
+// In a child: enters a user namespace of its own, where the running user is
+// uid 0 and its group gid 0. The empty text on success, else why not.
+std::string enter_user_namespace();
+
+// In a child: enters a mount namespace of its own whose mounts never reach
+// the machine's (inside a user namespace first unless root). The empty text
+// on success, else why not.
+std::string enter_private_mounts();
 
 // errno of sysctl() with the arguments given, 0 on success.
 int sysctl_error(const std::vector<int> &oid, void *oldp, size_t *oldlenp, const void *newp,

@@ -16,9 +16,15 @@ TEST(LiveDescriptions, MostParametersGetTheirOwnDescription) {
     struct stat st;
     if (stat("/proc/sys", &st) != 0)
         GTEST_SKIP() << "no /proc/sys on this machine";
-    if (mibscope::procfs::find_documentation(MIBSCOPE_DOC_ROOTS, mibscope::procfs::kernel_release())
-            .empty())
+    const std::string release = mibscope::procfs::kernel_release();
+    const std::string docs = mibscope::procfs::find_documentation(MIBSCOPE_DOC_ROOTS, release);
+    if (docs.empty())
         GTEST_SKIP() << "no kernel documentation installed (Debian: linux-doc)";
+    // Documentation of an older kernel describes fewer of the running one's
+    // parameters: Debian 12's own 6.1 describes two thirds of a 6.18
+    // kernel's leaves, where that kernel's own describes seven tenths.
+    const std::string version = release.substr(0, release.find('.', release.find('.') + 1));
+    const std::size_t tenths = docs.find("-" + version + "/") != std::string::npos ? 7 : 6;
     procfs_test::held_snapshot snap(oidtree_mib());
     ASSERT_NE(snap.list, nullptr);
     std::map<std::string, std::string> descriptions;
@@ -30,7 +36,8 @@ TEST(LiveDescriptions, MostParametersGetTheirOwnDescription) {
         described += node->description[0] != '\0';
         descriptions[node->name] = node->description;
     }
-    EXPECT_GE(described * 10, leaves * 7) << described << " of " << leaves << " leaves described";
+    EXPECT_GE(described * 10, leaves * tenths)
+        << described << " of " << leaves << " leaves described from " << docs;
 
     // Well-known parameters, where present here, with the start of their text.
     const struct {

@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sched.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -158,6 +163,91 @@ TEST_F(LiveProcSys, StableValuesMatchSysctlN) {
         ASSERT_EQ(r.error, 0);
         EXPECT_EQ(r.value, expected + '\0');
     }
+}
+
+// Inside a user namespace of its own (unshare -U -r), as the running user and
+// as nobody: every parameter's RD and WR flags say what the kernel's own
+// check lets this user open it for. Files are only opened, never read or
+// written.
+TEST(LiveProcSysFlags, FlagsMatchWhatTheKernelLetsAUserNamespaceOpen) {
+    if (!procsys_present())
+        GTEST_SKIP() << "no /proc/sys on this machine";
+    struct passwd *nobody = getpwnam("nobody");
+    const struct {
+        const char *who;
+        bool become_nobody;
+    } cases[] = {{"the running user", false}, {"nobody", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        if (c.become_nobody && (geteuid() != 0 || nobody == nullptr))
+            continue; // only root can become nobody
+        const std::string seen = in_child([&]() -> std::string {
+            if (c.become_nobody && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                                    setuid(nobody->pw_uid) != 0))
+                return "cannot become nobody";
+            if (const std::string why = enter_user_namespace(); !why.empty())
+                return "skip: " + why;
+            held_snapshot snap(mibscope::procfs::take_snapshot("/proc/sys", 1u));
+            if (snap.list == nullptr)
+                return "no snapshot";
+            std::size_t checked = 0;
+            std::string wrong;
+            for (const oidtree_object *n : all_nodes(snap.list)) {
+                if (n->type == mibscope::CTLTYPE_NODE)
+                    continue;
+                const std::string path = "/proc/sys/" + mibscope::procfs::relative_path(*n);
+                bool may[2];
+                const int modes[2] = {O_RDONLY, O_WRONLY};
+                for (int m = 0; m < 2; ++m) {
+                    const int fd = open(path.c_str(), modes[m] | O_NONBLOCK | O_CLOEXEC);
+                    may[m] = fd >= 0;
+                    if (fd >= 0)
+                        close(fd);
+                }
+                const bool rd = (n->flags & mibscope::CTLFLAG_RD) != 0;
+                const bool wr = (n->flags & mibscope::CTLFLAG_WR) != 0;
+                ++checked;
+                if ((rd != may[0] || wr != may[1]) && wrong.size() < 2000)
+                    wrong += std::string(n->name) + (rd ? " RD" : "") + (wr ? " WR" : "") +
+                             ", opens:" + (may[0] ? " read" : "") + (may[1] ? " write" : "") + "\n";
+            }
+            return checked == 0 ? "no parameter" : wrong;
+        });
+        if (seen.rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << seen.substr(6);
+        EXPECT_EQ(seen, "");
+    }
+}
+
+// Linux cuts a string at the parameter's own length and still reports the
+// whole write: kernel.domainname, in a UTS namespace of a child's own, keeps
+// 64 of 70 bytes. Only the value read back tells.
+TEST(LiveProcSysValues, TheKernelCutsALongStringAndReportsTheWholeWrite) {
+    if (!procsys_present())
+        GTEST_SKIP() << "no /proc/sys on this machine";
+    const std::string seen = in_child([]() -> std::string {
+        if (geteuid() != 0)
+            if (const std::string why = enter_user_namespace(); !why.empty())
+                return "skip: " + why;
+        if (unshare(CLONE_NEWUTS) != 0)
+            return std::string("skip: no UTS namespace of its own: ") + std::strerror(errno);
+        held_snapshot snap(mibscope::procfs::take_snapshot("/proc/sys", 1u));
+        const oidtree_object *node = nullptr;
+        for (const oidtree_object *n : all_nodes(snap.list))
+            if (std::strcmp(n->name, "kernel.domainname") == 0)
+                node = n;
+        if (node == nullptr)
+            return "skip: no kernel.domainname";
+        const std::string typed(70, 'd');
+        const int written = mibscope::sysctl(node->oid, static_cast<unsigned>(node->level), nullptr,
+                                             nullptr, typed.c_str(), typed.size() + 1);
+        const read_result now = read_value(oid_of(*node));
+        return "write=" + std::to_string(written) + " read=" + std::to_string(now.error) +
+               " length=" + std::to_string(now.value.size());
+    });
+    if (seen.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << seen.substr(6);
+    EXPECT_EQ(seen, "write=0 read=0 length=65"); // 64 bytes and the NUL
 }
 
 } // namespace

@@ -151,6 +151,21 @@ TEST(ProcfsValues, WriteSendsTheTextBeforeTheNulAndANewline) {
     }
 }
 
+// Linux reads one page less a byte of a write and, for a numeric parameter,
+// reports the rest as taken: a longer text is refused whole, never cut.
+TEST(ProcfsValues, AWriteLongerThanOneWriteTakesIsRefusedWhole) {
+    fixture_tree t;
+    t.file("v", "old\n");
+    held_snapshot snap(take_snapshot(t.root().c_str()));
+    ASSERT_NE(snap.list, nullptr);
+    std::string text(mibscope::SYSCTL_MAX_WRITE + 1, '7');
+    EXPECT_EQ(sysctl_error({1}, nullptr, nullptr, text.c_str(), text.size() + 1), E2BIG);
+    EXPECT_EQ(t.content("v"), "old\n");
+    text.pop_back();
+    EXPECT_EQ(sysctl_error({1}, nullptr, nullptr, text.c_str(), text.size() + 1), 0);
+    EXPECT_EQ(t.content("v"), text + "\n");
+}
+
 // A regular file's writes are cut short by the file size limit: with a limit
 // of 0 every write fails (EFBIG), with a limit of 3 a write takes 3 bytes.
 TEST(ProcfsValues, AFailedWriteLeavesTheFileAndAShortOneIsReportedAsPartial) {
@@ -199,8 +214,20 @@ TEST(ProcfsValues, ReadsStopAtTheSizeCap) {
     size_t size = 0;
     EXPECT_EQ(sysctl_error({1}, nullptr, &size, nullptr, 0), 0);
     EXPECT_EQ(size, max_value_size);
-    EXPECT_EQ(sysctl_error({2}, nullptr, &size, nullptr, 0), EFBIG);
-    EXPECT_EQ(sysctl_error({3}, nullptr, &size, nullptr, 0), EFBIG);
+    // A value the read cannot take: the probe gives a nominal size, and the
+    // read that follows fails with the reason, whether it uses what the probe
+    // kept or reads the file itself.
+    char buffer[16];
+    for (int oid : {2, 3}) {
+        SCOPED_TRACE(oid);
+        size = 0;
+        EXPECT_EQ(sysctl_error({oid}, nullptr, &size, nullptr, 0), 0);
+        EXPECT_EQ(size, 1u);
+        size_t length = sizeof buffer;
+        EXPECT_EQ(sysctl_error({oid}, buffer, &length, nullptr, 0), EFBIG);
+        EXPECT_EQ(length, sizeof buffer);
+        EXPECT_EQ(sysctl_error({oid}, buffer, &length, nullptr, 0), EFBIG);
+    }
 }
 
 // A directory on the path replaced by a link after the snapshot: nothing
@@ -321,6 +348,14 @@ TEST(ProcfsValues, FailuresReportTheirErrno) {
          [](const fixture_tree &t) {
              t.remove("file");
              ASSERT_EQ(symlink(t.path("dir/x").c_str(), t.path("file").c_str()), 0);
+         }},
+        {"probe a file now a FIFO",
+         {2},
+         op::probe,
+         ENOENT,
+         [](const fixture_tree &t) {
+             t.remove("file");
+             ASSERT_EQ(mkfifo(t.path("file").c_str(), 0644), 0);
          }},
         {"read a file now a FIFO",
          {2},

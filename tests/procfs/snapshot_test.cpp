@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,8 +134,16 @@ TEST(ProcfsSnapshot, FlagsComeFromTheOwnerModeBits) {
 TEST(ProcfsSnapshot, FlagsFollowTheClassOfTheRunningUser) {
     using mibscope::procfs::access_flags;
     using mibscope::procfs::credentials;
-    const credentials root{0, 0, {}};
+    credentials root{0, 0, {}};
+    root.root = true;
     const credentials user{1000, 100, {27, 44}};
+    // Inside a user namespace: uid 0 there is an ordinary user to /proc/sys,
+    // and an owner or group the namespace does not map shows as 65534.
+    credentials ns_root{0, 0, {65534}};
+    ns_root.user_namespace = true;
+    // Root's own "unshare -r": the namespace maps its uid 0 to the real root.
+    credentials ns_real_root = ns_root;
+    ns_real_root.root = true;
     const uint32_t rw = CTLFLAG_RD | CTLFLAG_WR;
     const struct {
         const char *what;
@@ -141,24 +151,141 @@ TEST(ProcfsSnapshot, FlagsFollowTheClassOfTheRunningUser) {
         uid_t owner;
         gid_t group;
         const credentials &who;
+        bool read_only_mount;
         uint32_t flags;
     } cases[] = {
-        {"root: owner bits of anyone's file", S_IFREG | 0644, 1000, 100, root, rw},
-        {"root: read-only stays read-only", S_IFREG | 0444, 0, 0, root, CTLFLAG_RD},
-        {"root: write-only", S_IFREG | 0200, 0, 0, root, CTLFLAG_WR},
-        {"root: group and other bits do not count", S_IFREG | 0066, 0, 0, root, 0},
-        {"owner", S_IFREG | 0604, 1000, 0, user, rw},
-        {"owner class even when its bits are fewer", S_IFREG | 0066, 1000, 100, user, 0},
-        {"primary group", S_IFREG | 0640, 0, 100, user, CTLFLAG_RD},
-        {"supplementary group", S_IFREG | 0620, 0, 44, user, CTLFLAG_WR},
-        {"other", S_IFREG | 0604, 0, 0, user, CTLFLAG_RD},
-        {"root-only file for a user", S_IFREG | 0600, 0, 0, user, 0},
-        {"directory: never WR", S_IFDIR | 0777, 1000, 100, user, CTLFLAG_RD},
+        {"root: owner bits of anyone's file", S_IFREG | 0644, 1000, 100, root, false, rw},
+        {"root: read-only stays read-only", S_IFREG | 0444, 0, 0, root, false, CTLFLAG_RD},
+        {"root: write-only", S_IFREG | 0200, 0, 0, root, false, CTLFLAG_WR},
+        {"root: group and other bits do not count", S_IFREG | 0066, 0, 0, root, false, 0},
+        {"owner", S_IFREG | 0604, 1000, 0, user, false, rw},
+        {"owner class even when its bits are fewer", S_IFREG | 0066, 1000, 100, user, false, 0},
+        {"primary group", S_IFREG | 0640, 0, 100, user, false, CTLFLAG_RD},
+        {"supplementary group", S_IFREG | 0620, 0, 44, user, false, CTLFLAG_WR},
+        {"other", S_IFREG | 0604, 0, 0, user, false, CTLFLAG_RD},
+        {"root-only file for a user", S_IFREG | 0600, 0, 0, user, false, 0},
+        {"directory: never WR", S_IFDIR | 0777, 1000, 100, user, false, CTLFLAG_RD},
+        {"namespace root: an unmapped owner is other", S_IFREG | 0644, 65534, 65534, ns_root, false,
+         CTLFLAG_RD},
+        {"namespace root: an unmapped group is other", S_IFREG | 0464, 65534, 65534, ns_root, false,
+         CTLFLAG_RD},
+        {"namespace root: its own file (a network namespace's)", S_IFREG | 0644, 0, 0, ns_root,
+         false, rw},
+        {"namespace root: no root bits on another's file", S_IFREG | 0600, 1000, 100, ns_root,
+         false, 0},
+        {"the real root in a namespace keeps root's bits", S_IFREG | 0644, 1000, 1000, ns_real_root,
+         false, rw},
+        {"a user outside any namespace may be nobody", S_IFREG | 0600, 65534, 0,
+         credentials{65534, 65534, {}}, false, rw},
+        {"read-only mount: root", S_IFREG | 0644, 0, 0, root, true, CTLFLAG_RD},
+        {"read-only mount: owner of a write-only file", S_IFREG | 0200, 1000, 0, user, true, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(access_flags(c.mode, c.owner, c.group, c.who), c.flags);
+        EXPECT_EQ(access_flags(c.mode, c.owner, c.group, c.who, c.read_only_mount), c.flags);
     }
+    // A user namespace's own limits below user/: the owner bits to the
+    // namespace's resource admin, whoever owns them; "other" to anyone else.
+    credentials admin = ns_root;
+    admin.resource_admin = true;
+    EXPECT_EQ(access_flags(S_IFREG | 0644, 65534, 65534, admin, false, true), rw);
+    EXPECT_EQ(access_flags(S_IFREG | 0644, 65534, 65534, ns_root, false, true), CTLFLAG_RD);
+    EXPECT_EQ(access_flags(S_IFREG | 0644, 65534, 65534, admin, false, false), CTLFLAG_RD);
+}
+
+TEST(ProcfsSnapshot, TheUidMapTellsTheInitialNamespaceAndTheRealRoot) {
+    using mibscope::procfs::read_uid_map;
+    const struct {
+        const char *map;
+        uid_t uid;
+        bool initial;
+        bool global_root;
+    } cases[] = {
+        {"         0          0 4294967295\n", 0, true, true},
+        {"         0          0 4294967295\n", 1000, true, false},
+        {"", 0, true, true},                                     // no /proc: nothing says otherwise
+        {"         0          0          1\n", 0, false, true},  // root's unshare -r
+        {"         0       1000          1\n", 0, false, false}, // a user's unshare -r
+        {"         0      65534          1\n", 0, false, false}, // nobody's
+        {"         0     100000      65536\n", 0, false, false}, // a container
+        {"0 1000 1\n1 100000 65536\n", 5, false, false},
+        {"0 1000 1\n1 0 1\n", 1, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.map) + " uid " + std::to_string(c.uid));
+        const auto facts = read_uid_map(c.map, c.uid);
+        EXPECT_EQ(facts.initial, c.initial);
+        EXPECT_EQ(facts.global_root, c.global_root);
+    }
+}
+
+// The snapshot judges flags by the credentials it is given: the fixture's
+// files, owned by whoever runs the test, seen from a namespace that does not
+// map that owner, and from one that does.
+TEST(ProcfsSnapshot, FlagsInAUserNamespaceOnAFixtureTree) {
+    using mibscope::procfs::credentials;
+    using mibscope::procfs::use_credentials;
+    fixture_tree t;
+    t.file("a_0644", "1\n", 0644);
+    t.file("b_0666", "2\n", 0666);
+    t.file("c_0600", "3\n", 0600);
+    credentials unmapped{0, 0, {}};
+    unmapped.user_namespace = true;
+    unmapped.overflow_uid = geteuid(); // the files' owner shows as the overflow id
+    unmapped.overflow_gid = getegid();
+    credentials mapped = unmapped;
+    mapped.uid = geteuid();
+    mapped.overflow_uid = 65534;
+    const struct {
+        const char *what;
+        const credentials &user;
+        std::vector<uint32_t> flags;
+    } cases[] = {
+        {"unmapped owner", unmapped, {CTLFLAG_RD, CTLFLAG_RD | CTLFLAG_WR, 0}},
+        {"mapped owner",
+         mapped,
+         {CTLFLAG_RD | CTLFLAG_WR, CTLFLAG_RD | CTLFLAG_WR, CTLFLAG_RD | CTLFLAG_WR}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        use_credentials(&c.user);
+        held_snapshot snap(take_snapshot(t.root().c_str()));
+        use_credentials(nullptr);
+        ASSERT_NE(snap.list, nullptr);
+        std::vector<uint32_t> flags;
+        for (const oidtree_object *n : all_nodes(snap.list))
+            flags.push_back(n->flags);
+        EXPECT_EQ(flags, c.flags);
+    }
+}
+
+// A part of the tree on a read-only mount (a bind mount in a mount namespace
+// of a child's own) has no WR flags; the rest keeps them.
+TEST(ProcfsSnapshot, NothingOnAReadOnlyMountIsWritable) {
+    fixture_tree t;
+    t.dir("ro");
+    t.dir("ro/deeper");
+    t.dir("rw");
+    t.file("rw/value", "1\n", 0644);
+    t.file("ro/value", "2\n", 0644);
+    t.file("ro/deeper/value", "3\n", 0666);
+    const std::string ro = t.path("ro");
+    const std::string seen = in_child([&]() -> std::string {
+        if (const std::string why = enter_private_mounts(); !why.empty())
+            return "skip: " + why;
+        if (mount(ro.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, ro.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            return std::string("skip: cannot bind-mount read-only: ") + std::strerror(errno);
+        held_snapshot snap(take_snapshot(t.root().c_str()));
+        std::string flags;
+        for (const oidtree_object *n : all_nodes(snap.list))
+            if (n->type != CTLTYPE_NODE)
+                flags += std::string(n->name) + "=" + std::to_string(n->flags >> 30) + " ";
+        return flags;
+    });
+    if (seen.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << seen.substr(6);
+    EXPECT_EQ(seen, "ro.deeper.value=2 ro.value=2 rw.value=3 ");
 }
 
 // The flags of root's files in a snapshot taken by nobody, and the refusal
@@ -176,34 +303,20 @@ TEST(ProcfsSnapshot, AnOrdinaryUserSeesItsOwnFlags) {
     t.file("c_world_writable", "2\n", 0666);
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
-
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
+    const std::string seen = in_child([&]() -> std::string {
         if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-            _exit(2);
-        std::string seen;
+            return "cannot become nobody";
+        // $TMPDIR may be a directory nobody cannot enter.
+        if (access(t.root().c_str(), X_OK) != 0)
+            return "skip: nobody cannot reach " + t.root();
+        std::string flags;
         held_snapshot snap(take_snapshot(t.root().c_str()));
         for (const oidtree_object *n : all_nodes(snap.list))
-            seen += std::string(n->name) + "=" + std::to_string(n->flags >> 30) + " ";
-        seen += "read=" + std::to_string(read_value({1}).error);
-        if (write(report[1], seen.data(), seen.size()) < 0)
-            _exit(3);
-        _exit(0);
-    }
-    close(report[1]);
-    std::string seen;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(report[0], buffer, sizeof buffer)) > 0)
-        seen.append(buffer, static_cast<size_t>(n));
-    close(report[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            flags += std::string(n->name) + "=" + std::to_string(n->flags >> 30) + " ";
+        return flags + "read=" + std::to_string(read_value({1}).error);
+    });
+    if (seen.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << seen.substr(6);
     // RD is 2, WR 1, both 3.
     EXPECT_EQ(seen,
               "a_root_only=0 b_world_readable=2 c_world_writable=3 read=" + std::to_string(EACCES));
@@ -351,6 +464,14 @@ TEST(ProcfsSnapshot, ModuleIsLoadedWhenTheRootCanBeRead) {
     EXPECT_EQ(module_loaded(t.root().c_str(), nullptr), 0);
     EXPECT_EQ(module_loaded(t.path("missing").c_str(), "oidprobe"), 0);
     EXPECT_EQ(module_loaded(t.path("plain").c_str(), "oidprobe"), 0);
+
+    // When it is not, the box names the root and how /proc is mounted.
+    char *text = nullptr;
+    ASSERT_EQ(mibscope::procfs::missing_tree_text("/proc/sys", &text), 0);
+    EXPECT_STREQ(text, "The kernel's parameter tree at\n/proc/sys is missing or unreadable.\n\n"
+                       "Make sure that /proc is mounted,\nby doing:\n\n"
+                       "     # mount -t proc proc /proc\n\nand that this user may read it.");
+    std::free(text);
 }
 
 } // namespace

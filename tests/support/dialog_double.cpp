@@ -49,6 +49,9 @@ conf_copy copy_conf(const boxkit_conf &c) {
     r.menu_hide_descriptions = c.menu_hide_descriptions;
     r.menu_button_shortcuts = c.menu_button_shortcuts;
     r.menu_exit_keys = copy_text(c.menu_exit_keys);
+    r.menu_exit_function_keys = c.menu_exit_function_keys;
+    r.menu_focus_centred = c.menu_focus_centred;
+    r.menu_question_mark_help = c.menu_question_mark_help;
     return r;
 }
 

@@ -25,6 +25,8 @@ struct conf_copy {
     std::optional<std::string> left_button1_label, left_button2_label, left_button3_label,
         right_button1_label, help_text, menu_exit_keys;
     bool menu_align_left = false, menu_hide_descriptions = false, menu_button_shortcuts = false;
+    uint32_t menu_exit_function_keys = 0;
+    bool menu_focus_centred = false, menu_question_mark_help = false;
 };
 
 struct menuitem_copy {

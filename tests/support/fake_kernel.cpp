@@ -90,6 +90,7 @@ struct state {
     std::map<std::string, size_t> reported_sizes;
     std::map<std::string, size_t> partial_writes; // bytes the next write keeps
     std::map<std::string, bool> vanish_when_listed;
+    std::map<std::string, size_t> string_limits; // bytes every string write keeps
     std::vector<write_record> write_log;
     std::map<op, int> counters;
     std::string log_path;
@@ -820,6 +821,13 @@ void log_write(const write_record &w) {
     std::fclose(f);
 }
 
+// The length of a new value as SYSCTL_MAX_WRITE counts it: a string's final
+// NUL left out.
+size_t value_length(unsigned type, const unsigned char *p, size_t newlen) {
+    return type == mibscope::CTLTYPE_STRING && newlen > 0 && p[newlen - 1] == 0 ? newlen - 1
+                                                                                : newlen;
+}
+
 // A write the kernel lets through to the entry's handler: EPERM without
 // CTLFLAG_WR, or when securelevel, a jail or the lack of privilege refuses it.
 int write_refusal(const node_def &n) {
@@ -839,6 +847,8 @@ int write_refusal(const node_def &n) {
 // The handler's part of a write: numeric values keep their length.
 int store(node_def &n, write_record &w) {
     auto &s = kernel();
+    if (value_length(n.type, w.bytes.data(), w.bytes.size()) > mibscope::SYSCTL_MAX_WRITE)
+        return E2BIG;
     if (element_size(n.type) && w.bytes.size() != (n.value ? n.value->size() : 0))
         return EINVAL;
     auto partial = s.partial_writes.find(n.name);
@@ -854,6 +864,16 @@ int store(node_def &n, write_record &w) {
         return mibscope::SYSCTL_EPARTIAL;
     }
     n.value = w.bytes;
+    const auto limit = s.string_limits.find(n.name);
+    if (limit != s.string_limits.end() && n.type == mibscope::CTLTYPE_STRING) {
+        // Cut silently, the write reported whole.
+        std::vector<unsigned char> &v = *n.value;
+        const size_t text = std::find(v.begin(), v.end(), 0) - v.begin();
+        if (text > limit->second) {
+            v.resize(limit->second);
+            v.push_back(0);
+        }
+    }
     w.accepted = true;
     return 0;
 }
@@ -1002,6 +1022,11 @@ void vanish(const std::string &name) {
 void vanish_once_listed(const std::string &name) {
     named(name);
     kernel().vanish_when_listed[name] = true;
+}
+
+void keep_at_most(const std::string &name, size_t bytes) {
+    named(name);
+    kernel().string_limits[name] = bytes;
 }
 
 std::vector<unsigned char> value_of(const std::string &name) {

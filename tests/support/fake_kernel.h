@@ -62,9 +62,11 @@
 //
 // Escapes in texts: \n \t \\ \| \xHH (any byte, NUL included for values).
 //
-// Writes are also refused with EINVAL for a numeric value whose new length
-// differs from its current one; a string value takes any length. An accepted
-// write replaces the value.
+// Writes are also refused with E2BIG for a value longer than SYSCTL_MAX_WRITE
+// (a string's final NUL not counted: what the program's kernel interface
+// promises, kept by the handlers here), with EINVAL for a numeric value whose
+// new length differs from its current one; a string value takes any length up
+// to that. An accepted write replaces the value.
 #pragma once
 
 #include <cstddef>
@@ -132,6 +134,11 @@ void vanish(const std::string &name);
 // The same, right after a next question ({0,2} or {0,7}) has given its OID:
 // the entry vanishes between two calls of a walk.
 void vanish_once_listed(const std::string &name);
+
+// Every accepted write of the string node `name` stores at most `bytes`
+// bytes of the text and reports success all the same, as Linux does with a
+// string longer than the parameter's own buffer (kernel.domainname keeps 64).
+void keep_at_most(const std::string &name, size_t bytes);
 
 // The current raw value of a node (after writes); empty when it has none.
 std::vector<unsigned char> value_of(const std::string &name);

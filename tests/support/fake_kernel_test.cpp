@@ -165,11 +165,18 @@ TEST_F(FakeKernel, WritesAreCheckedRecordedAndApplied) {
     EXPECT_TRUE(fake_kernel::writes()[0].accepted);
     EXPECT_FALSE(fake_kernel::writes()[1].accepted);
 
-    // A writable string takes any length; a node without a handler refuses.
+    // A writable string takes any length up to what one write takes, and
+    // a longer one not even in part; a node without a handler refuses.
     fake_kernel::load("t | node\nt.s | string | RW | | ab\nt.n | node | RW");
     const char longer[] = "a longer text";
     EXPECT_EQ(call("t.s", nullptr, nullptr, longer, sizeof longer), 0);
     EXPECT_EQ(fake_kernel::value_of("t.s").size(), sizeof longer);
+    std::string most(mibscope::SYSCTL_MAX_WRITE, 'm');
+    EXPECT_EQ(call("t.s", nullptr, nullptr, most.c_str(), most.size() + 1), 0);
+    most += 'm';
+    EXPECT_EQ(call("t.s", nullptr, nullptr, most.c_str(), most.size() + 1), -1);
+    EXPECT_EQ(errno, E2BIG);
+    EXPECT_EQ(fake_kernel::value_of("t.s").size(), mibscope::SYSCTL_MAX_WRITE + 1);
     EXPECT_EQ(call("t.n", nullptr, nullptr, "x", 2), -1);
     EXPECT_EQ(errno, EISDIR);
 }

@@ -352,8 +352,14 @@ key_event read_key() {
         key_event decoded;
         if (term.decoder.next(decoded))
             return decoded;
-        if (term.script.empty())
+        if (term.script.empty()) {
+            // The input ends here: what the decoder still holds (an
+            // unfinished paste) is delivered first.
+            term.decoder.end_input();
+            if (term.decoder.next(decoded))
+                return decoded;
             break;
+        }
         memory_screen::entry e = std::move(term.script.front());
         term.script.pop_front();
         if (e.raw) {

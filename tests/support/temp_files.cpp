@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-// "<$TMPDIR or /tmp>/<prefix>-XXXXXX", for mkdtemp and mkstemp.
-std::string pattern(const std::string &prefix) {
-    const char *tmp = std::getenv("TMPDIR");
+// "<base, else $TMPDIR, else /tmp>/<prefix>-XXXXXX", for mkdtemp and mkstemp.
+std::string pattern(const std::string &prefix, const char *base = nullptr) {
+    const char *tmp = base != nullptr ? base : std::getenv("TMPDIR");
     return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
 }
 
@@ -38,7 +38,7 @@ void open_up(const fs::path &dir) {
 
 } // namespace
 
-temp_dir::temp_dir(const std::string &prefix) : path_(pattern(prefix)) {
+temp_dir::temp_dir(const std::string &prefix, const char *base) : path_(pattern(prefix, base)) {
     if (mkdtemp(path_.data()) == nullptr)
         fail("mkdtemp " + path_);
 }
@@ -73,6 +73,20 @@ void write_file(const std::string &path, const std::string &content, std::option
             fail("write " + path);
     }
     if (mode && ::chmod(path.c_str(), *mode) != 0)
+        fail("chmod " + path);
+}
+
+void own_directory(const std::string &path) {
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+        fail("mkdir " + path);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        fail("lstat " + path);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
+        errno = EPERM;
+        fail(path + " is not a directory of this user's alone");
+    }
+    if (::chmod(path.c_str(), 0755) != 0)
         fail("chmod " + path);
 }
 

@@ -9,11 +9,11 @@
 
 namespace test_support {
 
-// A fresh directory below $TMPDIR (or /tmp), removed with everything below it,
-// whatever modes a test left on it, when the object goes.
+// A fresh directory below `base` (by default $TMPDIR, or /tmp), removed with
+// everything below it, whatever modes a test left on it, when the object goes.
 class temp_dir {
   public:
-    explicit temp_dir(const std::string &prefix = "mibscope-test");
+    explicit temp_dir(const std::string &prefix = "mibscope-test", const char *base = nullptr);
     ~temp_dir();
     temp_dir(const temp_dir &) = delete;
     temp_dir &operator=(const temp_dir &) = delete;
@@ -43,6 +43,12 @@ class temp_file {
 // given. Throws std::runtime_error when the file cannot be written.
 void write_file(const std::string &path, const std::string &content,
                 std::optional<mode_t> mode = std::nullopt);
+
+// Makes `path` a directory that this user owns, that only it may write and
+// that everyone may enter (created 0755 when missing), so that files a test
+// writes below it stay the test's own. Throws std::runtime_error when `path`
+// is anything else: a link, another user's directory, one others may write.
+void own_directory(const std::string &path);
 
 // The whole content of a file, byte for byte; empty when it cannot be read.
 std::string read_file(const std::string &path);

@@ -118,9 +118,8 @@ a.wo       | s16    | WR | S | 3
     // An absent format shows as the empty text; a failed handler query as Undefined.
     EXPECT_EQ(show(tree["a.noformat"]).text,
               box_text("5 .2", "a.noformat", "", "RD", "integer", "", "Undefined", "7"));
-    EXPECT_EQ(show(tree["a.gone"]).text,
-              box_text("5 .3", "a.gone", "", "RD", "uint8_t", "CU", "Defined",
-                       "Cannot get value size via sysctl(): No such file or directory"));
+    EXPECT_EQ(show(tree["a.gone"]).text, box_text("5 .3", "a.gone", "", "RD", "uint8_t", "CU",
+                                                  "Defined", "Cannot get value size via sysctl()"));
     EXPECT_EQ(show(tree["a.wo"]).text,
               box_text("5 .4", "a.wo", "", "WR", "int16_t", "S", "Defined", "No RD flag"));
     fake_kernel::fail(fake_kernel::op::read, "a.noformat", EACCES);

@@ -106,8 +106,8 @@ TEST_F(SetValue, FormShowsTheCurrentValueInItsOneField) {
         // a type that cannot be rendered.
         {"s.wo", "s.wo,\nType: uint8_t, Format: CU, Current value: No RD flag.\n\n", ""},
         {"s.gone",
-         "s.gone,\nType: integer, Format: I, Current value: Cannot get value size via sysctl(): "
-         "No such file or directory.\n\n",
+         "s.gone,\nType: integer, Format: I, Current value: Cannot get value size via "
+         "sysctl().\n\n",
          ""},
         // CTLFLAG_TUN matters only without CTLFLAG_WR; an absent format is empty.
         {"s.tunable", "s.tunable,\nType: integer, Format: I, Current value: 3.\n\n", "3"},
@@ -137,9 +137,13 @@ TEST_F(SetValue, FormShowsTheCurrentValueInItsOneField) {
         EXPECT_EQ(field.field_row, 0u);
         EXPECT_EQ(field.field_col, 0u);
         EXPECT_EQ(field.field_width, 20u);
-        EXPECT_EQ(field.max_length, 50u);
+        // Any text one write takes, in bytes; the form refuses a longer one
+        // instead of cutting it.
+        EXPECT_EQ(field.max_length, mibscope::SYSCTL_MAX_WRITE);
+        EXPECT_EQ(field.max_length, 4095u);
         EXPECT_TRUE(field.value_was_null);
-        EXPECT_EQ(field.flags, 24u);
+        EXPECT_EQ(field.flags,
+                  BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND | BOXKIT_FIELD_MAX_BYTES);
         EXPECT_EQ(field.bottom_text, std::nullopt);
         // Cancelled: no result box, nothing written.
         EXPECT_TRUE(dialog_double::calls_of(kind::msgbox).empty());
@@ -185,6 +189,18 @@ TEST_F(SetValue, ResultBoxReportsTheChangeOrWhyNot) {
     EXPECT_EQ(set("s.str", ""), "a,b -> ");
     EXPECT_EQ(fake_kernel::value_of("s.str"), bytes{0});
 
+    // A typed text is written whole: the 53 characters that were cut to 50
+    // (port 10 reserved instead of 10009), and one of 4095 bytes. A longer
+    // one is refused by the kernel layer, never cut.
+    const char ports[] = "10001,10002,10003,10004,10005,10006,10007,10008,10009";
+    EXPECT_EQ(set("s.str", ports), std::string(" -> ") + ports);
+    EXPECT_EQ(fake_kernel::value_of("s.str"), bytes(ports, ports + sizeof ports));
+    const std::string most(mibscope::SYSCTL_MAX_WRITE, 'w');
+    EXPECT_EQ(set("s.str", most.c_str()), std::string(ports) + " -> " + most);
+    EXPECT_EQ(set("s.str", (most + "w").c_str()),
+              "Cannot set value: error sysctl() Argument list too long");
+    EXPECT_EQ(fake_kernel::value_of("s.str").size(), most.size() + 1);
+
     // A failed read just before leaves an error code behind; the typed text is
     // judged on its own.
     fake_kernel::fail(op::read, "s.int", ERANGE);
@@ -199,6 +215,56 @@ TEST_F(SetValue, APartialWriteSaysWhatTheParameterHoldsNow) {
     EXPECT_EQ(set("s.str", "10 20"), "Value set only in part: the kernel took only part of the "
                                      "text.\n\nBefore: abc\nTyped: 10 20\nNow: 10");
     EXPECT_EQ(fake_kernel::value_of("s.str"), (bytes{'1', '0', 0}));
+}
+
+// A kernel that cuts a string at the parameter's own length and reports the
+// whole write (Linux: kernel.domainname keeps 64 bytes): the value read back
+// tells, and the box says so as for a write taken in part. A text the kernel
+// only writes another way (a trailing blank, a number with more zeros) is
+// no cut.
+TEST_F(SetValue, AStringTheKernelCutsIsReportedAsSetInPart) {
+    const struct {
+        size_t kept;
+        const char *typed;
+        const char *box;
+    } cases[] = {
+        {4, "abcdefgh",
+         "Value set only in part: the kernel kept only 4 of the 8 bytes.\n\nBefore: abc\n"
+         "Typed: abcdefgh\nNow: abcd"},
+        {3, "12345",
+         "Value set only in part: the kernel kept only 3 of the 5 bytes.\n\nBefore: abc\n"
+         "Typed: 12345\nNow: 123"},
+        {4, "abcd", "abc -> abcd"},
+        {2, "ab  ", "abc -> ab  "},
+        {1, "00", "abc -> 00"},
+        {1, "0x0", "abc -> 0x0"},
+        {0, "", "abc -> "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        fake_kernel::set_value_of("s.str", {'a', 'b', 'c', 0});
+        fake_kernel::keep_at_most("s.str", c.kept);
+        EXPECT_EQ(set("s.str", c.typed), c.box);
+    }
+}
+
+// What set_value tells its caller: whether the kernel took the value, wholly
+// or in part, so that whatever shows it is read anew.
+TEST_F(SetValue, TellsWhetherTheKernelTookTheValue) {
+    oidtree_object *nodes[1] = {tree["s.str"]};
+    const auto outcome = [&](int code, const char *typed) {
+        dialog_double::reset();
+        dialog_double::script(kind::form, answer(code, typed));
+        return mibscope::set_value(nodes, 0);
+    };
+    EXPECT_TRUE(outcome(BOXKIT_OK, "x"));
+    fake_kernel::take_part("s.str", 1);
+    EXPECT_TRUE(outcome(BOXKIT_OK, "yz"));
+    EXPECT_FALSE(outcome(BOXKIT_CANCEL, "x"));
+    fake_kernel::fail(op::write, "s.str", EPERM);
+    EXPECT_FALSE(outcome(BOXKIT_OK, "x"));
+    nodes[0] = tree["s.ro"];
+    EXPECT_FALSE(outcome(BOXKIT_OK, "x"));
 }
 
 // Names hold any byte: a control character is shown visibly, so that the

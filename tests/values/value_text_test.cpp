@@ -154,7 +154,7 @@ TEST_F(ValueText, ValuesReasonsAndPreviews) {
         {"t.node", "No value, parameter is a NODE", ""},
         {"t", "No value, parameter is a NODE", ""},
         {"t.wo", "No RD flag", ""},
-        {"t.novalue", "Cannot get value size via sysctl(): No such file or directory", ""},
+        {"t.novalue", "Cannot get value size via sysctl()", ""},
         {"t.zero", "Unknown type", "Unknown type"},
         {"t.empty", "", ""},
         {"t.empty_int", "", ""},
@@ -249,7 +249,7 @@ TEST_F(ValueText, AllocationFailures) {
         fn preview_what;
     } fatal[] = {{"t.opaque", fn::strdup, fn::strdup},
                  {"t.wo", fn::strdup, fn::strdup},
-                 {"t.novalue", fn::asprintf, fn::strdup}};
+                 {"t.novalue", fn::strdup, fn::strdup}};
     for (const auto &c : fatal) {
         alloc_failure::fail_nth(c.what);
         EXPECT_EQ(mibscope::read_value(tree[c.name], &text), -1) << c.name;
