@@ -63,14 +63,9 @@ void show_none(const filter_request &request) {
 void refresh_rows(main_window &w, const std::unordered_set<const oidtree_object *> &changed) {
     if (changed.empty())
         return;
-    for (int32_t i = 0; i < w.row_count; ++i) {
-        if (changed.count(w.row_nodes[i]) == 0)
-            continue;
-        const char *prefix = w.rows[i].prefix;
-        release_previews(w.rows, i, i + 1);
-        fill_row(w.row_nodes[i], &w.rows[i]);
-        w.rows[i].prefix = prefix;
-    }
+    for (int32_t i = 0; i < w.row_count; ++i)
+        if (changed.count(w.row_nodes[i]) != 0)
+            refresh_preview(w, i);
 }
 
 } // namespace
@@ -97,7 +92,7 @@ bool filter_parameters(main_window &w, filter_state &state) {
     list.rows.reserve(matches.size());
     for (oidtree_object *node : matches)
         list.rows.push_back({.node = node, .column = value_column(node)});
-    std::unordered_set<const oidtree_object *> changed; // offered Set Value
+    std::unordered_set<const oidtree_object *> changed; // written through Set Value
     list.after_set_value = [&changed](parameter_list_row &row) {
         row.column = value_column(row.node);
         changed.insert(row.node);

@@ -109,8 +109,8 @@ oidtree_object *run_parameter_list(parameter_list &list) {
             show_properties(items.data(), nodes.data(), static_cast<int32_t>(row));
             break;
         case BOXKIT_LEFT3:
-            set_value(nodes.data(), static_cast<int32_t>(row));
-            if (list.after_set_value)
+            // Only a value the kernel took needs its row and the tree read anew.
+            if (set_value(nodes.data(), static_cast<int32_t>(row)) && list.after_set_value)
                 list.after_set_value(list.rows[row]);
             break;
         default:

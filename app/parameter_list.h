@@ -55,9 +55,9 @@ struct parameter_list {
     uint32_t extra_function_keys = 0;
     std::function<list_step(int code, parameter_list &list, size_t row)> on_key{};
 
-    // Called after Set Value was offered on row `row` (whatever its outcome),
-    // so the caller can show the value that is now in the kernel; null: the
-    // row is left as it was.
+    // Called after Set Value on row `row` when the kernel took the value
+    // (wholly or in part), so the caller can show the value that is now in
+    // the kernel; null: the row is left as it was.
     std::function<void(parameter_list_row &row)> after_set_value{};
 };
 
