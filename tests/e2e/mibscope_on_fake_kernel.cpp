@@ -1,4 +1,6 @@
-// The program on the in-memory kernel, for end-to-end tests in a terminal.
+// The program on the in-memory kernel, for end-to-end tests in a terminal: its
+// tree comes through the FreeBSD kernel layer's walk over the kernel's
+// emulation of FreeBSD's sysctl().
 // Leading arguments of its own choose the kernel; they are removed before the
 // rest goes to the program's entry point as its command line:
 //
