@@ -296,6 +296,11 @@ TEST(ConfiguredValues, SysctlDLinesReadBackAsTheSameParameter) {
         {"kernel.domainname", "", "kernel.domainname = \n"},
         {"kernel.x", "two\nlines", nullptr},
         {"kernel.x", " padded", nullptr},
+        // Interface names may hold what sysctl.d reads as a glob or as the
+        // end of the key: such a line would set other parameters, or none.
+        {"net.ipv4.conf.a*b?c.rp_filter", "0", nullptr},
+        {"net.ipv4.conf.x[1].rp_filter", "0", nullptr},
+        {"net.ipv4.conf.a=b.rp_filter", "0", nullptr},
     };
     for (const line_case &c : cases) {
         std::string line = "untouched";
