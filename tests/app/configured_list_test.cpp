@@ -255,6 +255,31 @@ TEST_F(ConfiguredList, GoToFocusesTheParameterInTheTree) {
     EXPECT_EQ(mibscope::run_main_window(w), 0);
 }
 
+// An exclusion takes a full key: "-vm.*" excludes nothing, so it makes no
+// parameter an "excluded" row; the line is listed as one the boot cannot
+// use, with the reason on the bottom line.
+TEST_F(ConfiguredList, AGlobExclusionIsAProblemLineNotExcludedRows) {
+    const std::string site = std::string(BOOT_CONFIG_FIXTURE) + "/usr/lib/sysctl.d/10-site.conf";
+    write("proc/cmdline", "quiet\n");
+    write("usr/lib/sysctl.d/10-site.conf", "-vm.*\n-kernel.*name\nkernel.hostname = box\n");
+    term::then([&] {
+        EXPECT_FALSE(shows("vm.swappiness")) << term::text();
+        EXPECT_FALSE(shows("kernel.domainname")) << term::text();
+        EXPECT_TRUE(shows("1 parameter named at boot, 0 running otherwise."));
+        const std::vector<std::string> rows = rows_from("kernel.hostname", 3);
+        EXPECT_EQ(rows[0], "same kernel.hostname box → box");
+        EXPECT_TRUE(rows[1].starts_with("bad line ")) << rows[1];
+        EXPECT_TRUE(rows[1].ends_with(" -vm.*")) << rows[1];
+        EXPECT_TRUE(rows[2].ends_with(" -kernel.*name")) << rows[2];
+    });
+    term::press(down);
+    term::then([&] {
+        EXPECT_EQ(bottom(), site + ":1: an exclusion takes a full key: a glob excludes nothing");
+    });
+    term::type("\x1b");
+    mibscope::show_configured(w);
+}
+
 // Nothing configured: a box says so instead of an empty list. A command line
 // that cannot be read is a row of its own.
 TEST_F(ConfiguredList, NothingConfiguredSaysSo) {
