@@ -62,7 +62,8 @@ config_row parameter_row(const bootconf &c, const bootconf_param &p) {
         row.mark = only_masked(p) ? config_mark::masked : config_mark::excluded;
         row.origin = only_masked(p) ? "set only in masked files" : "excluded from globs";
     }
-    if (setting != nullptr)
+    row.boot_sets = setting != nullptr;
+    if (row.boot_sets)
         row.configured = setting->value;
     if (p.node == nullptr) {
         row.mark = config_mark::no_such;

@@ -280,6 +280,23 @@ TEST_F(ConfiguredList, AGlobExclusionIsAProblemLineNotExcludedRows) {
     mibscope::show_configured(w);
 }
 
+// A parameter that only an exclusion names is not set at boot, whether it
+// can be read or not, and whether it exists or not.
+TEST_F(ConfiguredList, ExcludedOnlyRowsSayNotSet) {
+    write("proc/cmdline", "quiet\n");
+    write("usr/lib/sysctl.d/10-site.conf", "-kernel.secret\n-kernel.nosuch\n-vm.swappiness\n");
+    term::then([&] {
+        EXPECT_EQ(
+            rows_from("kernel.secret", 3),
+            (std::vector<std::string>{"unreadable kernel.secret (not set) → (No RD flag)",
+                                      "excluded vm.swappiness (not set) → 60",
+                                      "no such kernel.nosuch (not set) → (no such parameter)"}))
+            << term::text();
+    });
+    term::type("\x1b");
+    mibscope::show_configured(w);
+}
+
 // Nothing configured: a box says so instead of an empty list. A command line
 // that cannot be read is a row of its own.
 TEST_F(ConfiguredList, NothingConfiguredSaysSo) {
