@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/boot_config_rows.h"
+#include "app/config_story.h"
 #include "app/configured_list.h"
 #include "app/copy_setting.h"
 #include "app/main_window.h"
@@ -278,6 +279,16 @@ TEST_F(ConfiguredList, AGlobExclusionIsAProblemLineNotExcludedRows) {
     });
     term::type("\x1b");
     mibscope::show_configured(w);
+
+    // The story of a parameter it matches says that it does nothing.
+    bootconf *config = mibscope::read_boot_config(w.tree);
+    std::string story;
+    for (std::size_t i = 0; i < config->param_count; ++i)
+        if (std::string(config->params[i].name) == "vm.swappiness")
+            story = mibscope::story_text(*config, config->params[i], "60");
+    bootconf_free(config);
+    EXPECT_NE(story.find("10-site.conf:1: does nothing (glob)"), std::string::npos) << story;
+    EXPECT_EQ(story.find("excludes it"), std::string::npos) << story;
 }
 
 // A parameter that only an exclusion names is not set at boot, whether it
