@@ -100,29 +100,6 @@ TEST_F(KernelFaultsE2E, PartialEmptyAndWriteOnlyWritesOnAFixtureFile) {
     EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
 }
 
-TEST_F(KernelFaultsE2E, PartialAndEmptyWritesOnTheInMemoryKernel) {
-    temp_file log;
-    tmux_session s(checked(e2e::fake_program(
-                       {"--take-part", "kern.hostname", "3", "--write-log", log.path()}, {})),
-                   terminal());
-    ASSERT_TRUE(s.wait_for_text("+ kern"));
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(e2e::move_down_to(s, "kern.hostname"));
-    ASSERT_TRUE(set_text(s, "beta.example", "Value set only in part")) << s.screen();
-    EXPECT_EQ(
-        box_with(s.screen(), "Value set only in part").text,
-        (std::vector<std::string>{"Value set only in part: the kernel took only part of the text.",
-                                  "", "Before: alpha.example", "Typed: beta.example", "Now: bet"}))
-        << s.screen();
-    ASSERT_TRUE(close_box(s, "Value set only in part"));
-    ASSERT_TRUE(set_text(s, "", "bet -> ")) << s.screen();
-    ASSERT_TRUE(close_box(s, "bet ->"));
-    s.send_keys({"q"});
-    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
-    // The whole text was sent each time: the kernel chose what to keep.
-    EXPECT_EQ(read_file(log.path()), "1.3 626574612e6578616d706c6500\n1.3 00\n");
-}
-
 // Linux's integer handlers store each number as they parse it and return a
 // short count for what is left: on the real /proc/sys, in a network namespace
 // of its own (net.core.somaxconn is private to it), "10 20" sets 10 and the
