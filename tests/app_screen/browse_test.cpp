@@ -13,18 +13,9 @@ namespace {
 using namespace app_screen;
 using enum boxkit::function_key;
 
-class Browse : public ::testing::Test {
+class Browse : public flow_test {
   protected:
     void SetUp() override { prepare_fixture(); }
-    void TearDown() override {
-        EXPECT_EQ(term::unread(), 0u);
-        EXPECT_EQ(term::stray_writes(), 0);
-    }
-    // Runs the program to its end: `status`, and the terminal given back.
-    static void run_to_end(const std::vector<std::string> &args, int status) {
-        EXPECT_EQ(program_screen::run(args), status);
-        EXPECT_FALSE(term::active());
-    }
 };
 
 TEST_F(Browse, ExpandCollapseHelpAndQuit) {

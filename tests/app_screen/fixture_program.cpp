@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "tests/support/fake_kernel.h"
 #include "tests/support/temp_files.h"
 
@@ -12,36 +10,6 @@ namespace app_screen {
 
 void prepare_fixture(int cols, int lines) {
     program_screen::prepare(test_support::read_file(APP_SCREEN_FIXTURE_MIB), lines, cols);
-}
-
-void move_down_to(const std::string &name, int limit) {
-    term::then([name, limit] {
-        const std::string before = bottom();
-        if (before == name)
-            return;
-        if (limit == 0) {
-            ADD_FAILURE() << "no row " << name << " within the presses allowed\n" << screen();
-            return;
-        }
-        term::press(boxkit::function_key::down);
-        term::then([name, limit, before] {
-            if (bottom() == before)
-                ADD_FAILURE() << "the focus stopped on " << before << " before " << name << "\n"
-                              << screen();
-            else
-                move_down_to(name, limit - 1);
-        });
-    });
-}
-
-void focus_row(const std::string &name) {
-    term::press(boxkit::function_key::home);
-    move_down_to(name);
-}
-
-void retype(const std::string &text) {
-    term::press(boxkit::function_key::backspace, 60);
-    term::type(text);
 }
 
 std::string write_log() {

@@ -6,92 +6,23 @@
 #include <vector>
 
 #include "tests/app_screen/fixture_program.h"
+#include "tests/app_screen/screen_flow.h"
 #include "tests/support/fake_kernel.h"
 
 namespace {
 
 using namespace app_screen;
 using enum boxkit::function_key;
-using text_rows = std::vector<std::string>;
 
-const char *const form_last_line = "Write the new value in form. TAB to switch to buttons.";
-
-class PropertiesSetValue : public ::testing::Test {
+class PropertiesSetValue : public flow_test {
   protected:
     void SetUp() override { prepare_fixture(100, 40); }
-    void TearDown() override {
-        EXPECT_EQ(term::unread(), 0u);
-        EXPECT_EQ(term::stray_writes(), 0);
-    }
     // Q in the main window ends the program with status 0.
     static void quit() {
         term::type("q");
-        EXPECT_EQ(program_screen::run(), 0);
-        EXPECT_FALSE(term::active());
+        run_to_end();
     }
 };
-
-std::string joined(const text_rows &rows) {
-    std::string r;
-    for (const std::string &row : rows)
-        r += "[" + row + "]\n";
-    return r;
-}
-
-// The box holding `anchor` shows `title` and `text`.
-::testing::AssertionResult shows_box(const std::string &anchor, const std::string &title,
-                                     const text_rows &text) {
-    const screen_text::box_view seen = box_with(anchor);
-    if (seen.title == title && seen.text == text)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "title [" << seen.title << "], text:\n"
-                                         << joined(seen.text) << "screen:\n"
-                                         << screen();
-}
-
-// The main window is back with the focus on `row` and `gone` no longer shown.
-::testing::AssertionResult back_on_row(const std::string &gone, const std::string &row) {
-    if (shows(gone))
-        return ::testing::AssertionFailure() << "still shown: " << gone << "\n" << screen();
-    if (!shows("<Navigate>") || bottom() != row)
-        return ::testing::AssertionFailure() << "not back on " << row << "\n" << screen();
-    return ::testing::AssertionSuccess();
-}
-
-// The properties box's text rows for a node.
-text_rows properties_text(const std::string &oid, const std::string &name,
-                          const text_rows &description, const std::string &flags,
-                          const std::string &type, const std::string &format,
-                          const std::string &handler, const text_rows &value) {
-    text_rows r = {"OID: " + oid, "", "Name: " + name, ""};
-    for (size_t i = 0; i < description.size(); ++i)
-        r.push_back(i == 0 ? "Description: " + description[i] : description[i]);
-    if (description.empty())
-        r.push_back("Description:");
-    for (const std::string &row :
-         {std::string(""), "Flags:" + flags, std::string(""), "Type: " + type, std::string(""),
-          format.empty() ? "Format:" : "Format: " + format, std::string(""), "Handler: " + handler,
-          std::string(""), std::string("Value:")})
-        r.push_back(row);
-    r.insert(r.end(), value.begin(), value.end());
-    return r;
-}
-
-// The set-value form's text rows and its field.
-text_rows form_text(const std::string &name, const std::string &type, const std::string &format,
-                    const std::string &current) {
-    return {
-        name + ",", "Type: " + type + ", Format: " + format + ", Current value: " + current + ".",
-        "",         form_last_line,
-        "",         current};
-}
-
-// The form whose text starts with `anchor` shows `text` in its field (the
-// box's last row).
-bool field_shows(const std::string &anchor, const std::string &text) {
-    const text_rows rows = box_with(anchor).text;
-    return !rows.empty() && rows.back() == text;
-}
 
 // Opens kern and hw, the two subtrees that hold the test nodes.
 void expand_kern_and_hw() {
@@ -253,25 +184,6 @@ TEST_F(PropertiesSetValue, SetValueRefusesWhatCannotBeWritten) {
     }
     quit();
     EXPECT_EQ(write_log(), "");
-}
-
-// Opens the form on the focused row, clears its field, types `text` (none:
-// an empty field) and accepts it; then the result box holds `shown`.
-void set_text(const std::string &text, const std::string &shown) {
-    term::type("s");
-    term::then([] { EXPECT_TRUE(shows(form_last_line)) << screen(); });
-    retype(text);
-    term::type("\r");
-    term::then([shown] { EXPECT_TRUE(shows(shown)) << screen(); });
-}
-
-// Closes the box on screen: the main window is back without it.
-void close_box(const std::string &gone) {
-    term::type("\r");
-    term::then([gone] {
-        EXPECT_FALSE(shows(gone)) << screen();
-        EXPECT_TRUE(shows("<Quit>")) << screen();
-    });
 }
 
 TEST_F(PropertiesSetValue, PartialAndEmptyWritesOnTheInMemoryKernel) {

@@ -12,18 +12,13 @@ namespace {
 using namespace app_screen;
 using enum boxkit::function_key;
 
-class ScreenSizes : public ::testing::Test {
+class ScreenSizes : public flow_test {
   protected:
     void SetUp() override { prepare_fixture(); }
-    void TearDown() override {
-        EXPECT_EQ(term::unread(), 0u);
-        EXPECT_EQ(term::stray_writes(), 0);
-    }
-    // The keys `keys` end the program with status 0.
-    static void end_with(const std::string &keys, const std::vector<std::string> &args) {
-        term::type(keys);
-        EXPECT_EQ(program_screen::run(args), 0);
-        EXPECT_FALSE(term::active());
+    // Q ends the program with status 0.
+    static void quit(const std::vector<std::string> &args) {
+        term::type("q");
+        run_to_end(args);
     }
 };
 
@@ -90,7 +85,7 @@ TEST_F(ScreenSizes, ResizesRedrawTheMenuTheMessageBoxAndTheForm) {
         EXPECT_FALSE(shows("Current value"));
         EXPECT_TRUE(shows("<Quit>"));
     });
-    end_with("q", {"-V"});
+    quit({"-V"});
 }
 
 TEST_F(ScreenSizes, TinyAndHugeTerminalsFromTheStart) {
@@ -116,7 +111,7 @@ TEST_F(ScreenSizes, TinyAndHugeTerminalsFromTheStart) {
             EXPECT_FALSE(shows("<Close>"));
             EXPECT_EQ(bottom(), "kern.ostype");
         });
-        end_with("q", {});
+        quit({});
     }
 }
 
@@ -160,7 +155,7 @@ TEST_F(ScreenSizes, IndentsAtTheTopOfTheRangeShowTheSameRows) {
         term::press(home);
         term::type("\r");
         term::then([] { EXPECT_TRUE(shows("+ kern")); });
-        end_with("q", {"-V", "-i", indent});
+        quit({"-V", "-i", indent});
         screens.push_back(seen);
     }
     ASSERT_EQ(screens.size(), 2u);
@@ -184,7 +179,7 @@ TEST_F(ScreenSizes, LongAndEmptyLabels) {
                 EXPECT_EQ(line.find_first_not_of(' ', after), line.find("│", after)) << line;
             }
         });
-        end_with("q", {"-V", "-e", e, "-s", s_label, "-l", l});
+        quit({"-V", "-e", e, "-s", s_label, "-l", l});
     }
     // Empty labels for expandable and for expanded nodes: the state still
     // comes from the prefix, so expanding and collapsing work as usual.
@@ -210,7 +205,7 @@ TEST_F(ScreenSizes, LongAndEmptyLabels) {
             EXPECT_FALSE(shows(c.leaf_row)) << screen();
             EXPECT_TRUE(shows(c.collapsed)) << screen();
         });
-        end_with("q", c.options);
+        quit(c.options);
     }
 }
 

@@ -51,22 +51,13 @@ using screen_text::line_with;
 using screen_text::lines;
 using test_support::read_file;
 
-// One file of a fixture /proc/sys: its path below the root, its content, its mode.
-struct fixture_file {
-    std::string path;
-    std::string content;
-    mode_t mode = 0644;
-};
+using test_support::fixture_file;
 
 // The root of the program built on the /proc/sys layer (E2E_FIXTURE_PROGRAM),
 // built afresh with `files`: the program reads it at start-up.
 inline std::filesystem::path fresh_fixture_sys(const std::vector<fixture_file> &files) {
-    const std::filesystem::path root = E2E_FIXTURE_SYS;
-    test_support::own_directory(root.parent_path().string());
-    std::filesystem::remove_all(root);
-    for (const fixture_file &f : files)
-        test_support::write_file(root / f.path, f.content, f.mode);
-    return root;
+    test_support::fresh_tree(E2E_FIXTURE_SYS, files);
+    return E2E_FIXTURE_SYS;
 }
 
 // Why a program cannot be run under valgrind here, or the empty text when it can.

@@ -1,8 +1,8 @@
 // The faults a terminal program meets, each on the real program in tmux:
-// terminal types and locales, redirected output, signals, values that vanish
-// or hold control bytes, and a 1 MiB value. Every session ends by checking
-// that the terminal's modes were given back. Resizes, extreme terminal sizes,
-// indents and labels, and a value that grows run in one process on the
+// terminal types and locales, redirected output, signals, and values that
+// hold control bytes. Every session ends by checking that the terminal's
+// modes were given back. Resizes, extreme terminal sizes, indents and labels,
+// and values that grow, vanish or are 1 MiB long run in one process on the
 // in-memory screen (tests/app_screen).
 #include <unistd.h>
 
@@ -22,7 +22,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using e2e::checked;
 using e2e::ending;
 using e2e::fresh_fixture_sys;
@@ -160,41 +159,6 @@ TEST_F(FaultCasesE2E, SignalsAndCtrlCRestoreTheTerminal) {
     }
 }
 
-TEST_F(FaultCasesE2E, ParametersThatVanishAfterTheSnapshot) {
-    const fs::path root =
-        fresh_fixture_sys({{"kernel/hostname", "alpha\n"}, {"vm/swappiness", "60\n"}});
-    tmux_session s(checked({E2E_FIXTURE_PROGRAM, "-V"}), terminal());
-    ASSERT_TRUE(s.wait_for_text("+ vm"));
-    // One file goes, another becomes a FIFO that nobody writes to.
-    fs::remove(root / "kernel" / "hostname");
-    fs::remove(root / "vm" / "swappiness");
-    ASSERT_EQ(mkfifo((root / "vm" / "swappiness").c_str(), 0644), 0);
-
-    s.send_keys({"End", "Enter"});
-    ASSERT_TRUE(s.wait_for_text(".swappiness")); // no hang on the FIFO, an empty preview
-    EXPECT_EQ(line_with(s.screen(), ".swappiness").find("60"), std::string::npos);
-    s.send_keys({"Down", "p"});
-    ASSERT_TRUE(s.wait_for_text("Cannot get value size via sysctl()")) << s.screen();
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(wait_gone(s, "Cannot get value size"));
-
-    // Writing a parameter that is gone fails and creates nothing.
-    s.send_keys({"Home", "Enter", "Down"});
-    ASSERT_TRUE(wait_bottom(s, "kernel.hostname"));
-    s.send_keys({"s"});
-    // The reason stands as the current value; the field starts empty.
-    ASSERT_TRUE(s.wait_for_text("Current value: Cannot get value size via sysctl()."));
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(s.wait_for_text("Cannot set value: error sysctl() No such file or directory"))
-        << s.screen();
-    EXPECT_FALSE(fs::exists(root / "kernel" / "hostname"));
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(wait_gone(s, "Cannot set value"));
-    ASSERT_TRUE(s.wait_for_text("<Quit>"));
-    s.send_keys({"q"});
-    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
-}
-
 TEST_F(FaultCasesE2E, ControlBytesAreDrawnVisibly) {
     // On the in-memory kernel: a value and a description full of escapes.
     {
@@ -234,36 +198,6 @@ TEST_F(FaultCasesE2E, ControlBytesAreDrawnVisibly) {
     ASSERT_TRUE(s.wait_for_text("<Close>"));
     EXPECT_EQ(e2e::box_with(s.screen(), "OID").title, ".n^[[1mame") << s.screen();
     s.send_keys({"Escape"});
-    ASSERT_TRUE(wait_gone(s, "<Close>"));
-    s.send_keys({"q"});
-    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
-}
-
-TEST_F(FaultCasesE2E, AOneMebibyteValueScrollsToItsLastByte) {
-    std::string value;
-    while (value.size() < (1u << 20))
-        value += "0123456789abcdef";
-    value.resize((1u << 20) - 13);
-    value += " END-OF-VALUE"; // 1 MiB in all
-    fresh_fixture_sys({{"kernel/big", value + "\n"}});
-    tmux_session s(checked({E2E_FIXTURE_PROGRAM, "-V"}), terminal());
-    ASSERT_TRUE(s.wait_for_text("+ kernel"));
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(s.wait_for_text(".big"));
-    EXPECT_NE(line_with(s.screen(), ".big").find("Open [Properties]"), std::string::npos);
-    // Generous waits: a sanitizer build lays out the 1 MiB text slowly.
-    const auto slow = std::chrono::seconds(30);
-    s.send_keys({"Down", "p"});
-    ASSERT_TRUE(s.wait_for_text("<Close>", slow));
-    EXPECT_NE(s.screen().find("0%"), std::string::npos) << s.screen();
-    s.send_keys({"End"});
-    ASSERT_TRUE(s.wait_for_text("100%", slow)) << s.screen();
-    const std::vector<std::string> text = e2e::box_with(s.screen(), "END-OF-VALUE").text;
-    ASSERT_FALSE(text.empty()) << s.screen();
-    EXPECT_TRUE(text.back().ends_with("END-OF-VALUE")) << s.screen();
-    s.send_keys({"Home"});
-    ASSERT_TRUE(s.wait_for_text("OID: 1 .1", slow));
-    s.send_keys({"Enter"});
     ASSERT_TRUE(wait_gone(s, "<Close>"));
     s.send_keys({"q"});
     EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");

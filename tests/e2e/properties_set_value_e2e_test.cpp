@@ -1,11 +1,10 @@
-// The properties box and Set Value of the program in a real terminal: on a
-// fixture /proc/sys tree, on this machine's /proc/sys as root, and a session
-// under valgrind. On the in-memory kernel they run in one process
-// (tests/app_screen/properties_set_value_test.cpp).
+// Set Value of the program in a real terminal: on this machine's /proc/sys as
+// root, and an editing session under valgrind. On the in-memory kernel and on
+// a fixture /proc/sys tree the properties box and Set Value run in one process
+// (tests/app_screen).
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using e2e::box_with;
 using e2e::checked;
 using e2e::ending;
@@ -27,12 +25,6 @@ using e2e::wait_gone;
 using test_support::temp_file;
 using tmux_test::tmux_session;
 using text_rows = std::vector<std::string>;
-
-// Moves the focus to the row shown as `name`, from the first row (`first`) down.
-bool focus_row(tmux_session &s, const std::string &first, const std::string &name) {
-    s.send_keys({"Home"});
-    return wait_bottom(s, first) && e2e::move_down_to(s, name);
-}
 
 std::string joined(const text_rows &rows) {
     std::string r;
@@ -54,25 +46,6 @@ std::string joined(const text_rows &rows) {
     return ::testing::AssertionFailure() << "title [" << seen.title << "], text:\n"
                                          << joined(seen.text) << "screen:\n"
                                          << s.screen();
-}
-
-// The properties box's text rows for a node.
-text_rows properties_text(const std::string &oid, const std::string &name,
-                          const text_rows &description, const std::string &flags,
-                          const std::string &type, const std::string &format,
-                          const std::string &handler, const text_rows &value) {
-    text_rows r = {"OID: " + oid, "", "Name: " + name, ""};
-    for (size_t i = 0; i < description.size(); ++i)
-        r.push_back(i == 0 ? "Description: " + description[i] : description[i]);
-    if (description.empty())
-        r.push_back("Description:");
-    for (const std::string &row :
-         {std::string(""), "Flags:" + flags, std::string(""), "Type: " + type, std::string(""),
-          format.empty() ? "Format:" : "Format: " + format, std::string(""), "Handler: " + handler,
-          std::string(""), std::string("Value:")})
-        r.push_back(row);
-    r.insert(r.end(), value.begin(), value.end());
-    return r;
 }
 
 // The set-value form's text rows and its field.
@@ -116,66 +89,6 @@ class PropertiesSetValueE2E : public ::testing::Test {
             GTEST_SKIP() << "tmux is not available";
     }
 };
-
-TEST_F(PropertiesSetValueE2E, FixtureProcSysPropertiesAndWrites) {
-    const fs::path root = e2e::fresh_fixture_sys(
-        {{"kernel/hostname", "alpha\n"}, {"kernel/ostype", "Linux\n", 0444}});
-    const fs::path hostname = root / "kernel" / "hostname";
-
-    tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal(100, 40));
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.wait_for_text("+ kernel"));
-    s.send_keys({"p"});
-    EXPECT_TRUE(shows_box(s, "OID:", "kernel",
-                          properties_text("1", "kernel", {}, "RD", "node", "N", "Undefined",
-                                          {"No value, parameter is a NODE"})));
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(back_on_row(s, "OID:", "kernel"));
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(s.wait_for_text(".ostype"));
-
-    // A file the owner may not write is refused.
-    ASSERT_TRUE(focus_row(s, "kernel", "kernel.ostype"));
-    s.send_keys({"s"});
-    EXPECT_TRUE(shows_box(s, "This parametes", "", {"This parametes has not WR flag"}));
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(back_on_row(s, "This parametes", "kernel.ostype"));
-
-    // Cancel and ESC leave the file as it was.
-    ASSERT_TRUE(focus_row(s, "kernel", "kernel.hostname"));
-    for (const std::vector<std::string> &close :
-         {std::vector<std::string>{"Tab", "Tab", "Enter"}, std::vector<std::string>{"Escape"}}) {
-        s.send_keys({"s"});
-        EXPECT_TRUE(shows_box(s, "kernel.hostname,", "",
-                              form_text("kernel.hostname", "string", "A", "alpha")));
-        retype(s, "gamma");
-        ASSERT_TRUE(s.wait_for_text("gamma"));
-        s.send_keys(close);
-        EXPECT_TRUE(back_on_row(s, "Write the new value", "kernel.hostname"));
-        EXPECT_EQ(read_file(hostname), "alpha\n");
-    }
-
-    // A confirmed text replaces the file's content; the box shows it read anew.
-    s.send_keys({"s"});
-    ASSERT_TRUE(s.wait_for_text("Current value: alpha."));
-    retype(s, "beta");
-    ASSERT_TRUE(s.wait_until(
-        [](const std::string &screen) { return field_shows(screen, "kernel.hostname,", "beta"); }));
-    s.send_keys({"Enter"});
-    EXPECT_TRUE(shows_box(s, "alpha -> beta", "", {"alpha -> beta"}));
-    EXPECT_EQ(read_file(hostname), "beta\n"); // the text and a newline, as echo writes it
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(back_on_row(s, "alpha -> beta", "kernel.hostname"));
-    s.send_keys({"p"});
-    EXPECT_TRUE(shows_box(s, "OID:", ".hostname",
-                          properties_text("1 .1", "kernel.hostname", {}, "RD, WR", "string", "A",
-                                          "Defined", {"beta"})));
-    s.send_keys({"Escape"});
-    ASSERT_TRUE(back_on_row(s, "OID:", "kernel.hostname"));
-
-    s.send_keys({"q"});
-    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
-}
 
 // The shell line, run in a UTS namespace of its own, that runs "$@" and then
 // prints domainname=<value> as Linux's own sysctl shows it there (the file's
