@@ -66,8 +66,7 @@ TEST_F(Browse, ExpandCollapseHelpAndQuit) {
         EXPECT_EQ(bottom(), "kern");
     });
     // Q presses Quit: status 0, nothing written.
-    term::type("q");
-    run_to_end({}, 0);
+    quit();
     EXPECT_EQ(write_log(), "");
 }
 
@@ -111,8 +110,7 @@ TEST_F(Browse, DescriptionsFullNamesIndentAndLabels) {
         EXPECT_NE(line_with("kern.motd").find("Open [Properties]"), std::string::npos);
         EXPECT_EQ(column_of("[.] kern.ostype"), column_of("[-] kern") + 4) << screen();
     });
-    term::type("q");
-    run_to_end({"-d", "-f", "-i", "4", "-e", "[+]", "-s", "[-]", "-l", "[.]"}, 0);
+    quit({"-d", "-f", "-i", "4", "-e", "[+]", "-s", "[-]", "-l", "[.]"});
 }
 
 TEST_F(Browse, SetValueWritesThroughTheKernel) {
@@ -140,8 +138,7 @@ TEST_F(Browse, SetValueWritesThroughTheKernel) {
     term::then([] { EXPECT_TRUE(shows("+ kern")); });
     term::type("\r");
     term::then([] { EXPECT_TRUE(shows("12345")); });
-    term::type("q");
-    run_to_end({"-V"}, 0);
+    quit({"-V"});
     // kern.maxfiles, 12345 as a 32-bit integer
     EXPECT_EQ(write_log(), "1.2 39300000\n");
 }

@@ -41,10 +41,6 @@ class FixtureSys : public flow_test {
         program_screen::prepare_screen(lines, cols);
         return APP_SCREEN_FIXTURE_SYS;
     }
-    static void quit(const std::vector<std::string> &args) {
-        term::type("q");
-        run_to_end(args);
-    }
 };
 
 TEST_F(FixtureSys, BrowseAndWriteAValue) {

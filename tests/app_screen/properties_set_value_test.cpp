@@ -17,11 +17,6 @@ using enum boxkit::function_key;
 class PropertiesSetValue : public flow_test {
   protected:
     void SetUp() override { prepare_fixture(100, 40); }
-    // Q in the main window ends the program with status 0.
-    static void quit() {
-        term::type("q");
-        run_to_end();
-    }
 };
 
 // Opens kern and hw, the two subtrees that hold the test nodes.

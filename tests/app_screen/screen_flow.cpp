@@ -112,6 +112,11 @@ void run_to_end(const std::vector<std::string> &args, int status) {
     EXPECT_FALSE(term::active());
 }
 
+void quit(const std::vector<std::string> &args) {
+    term::type("q");
+    run_to_end(args);
+}
+
 void flow_test::TearDown() {
     EXPECT_EQ(term::unread(), 0u);
     EXPECT_EQ(term::stray_writes(), 0);

@@ -75,6 +75,9 @@ bool field_shows(const std::string &anchor, const std::string &text);
 // Runs the program with `args` to its end: its exit status is `status` and it
 // gave the terminal back.
 void run_to_end(const std::vector<std::string> &args = {}, int status = 0);
+// Queues Q, which presses Quit in the main window, and runs the program with
+// `args` to its end with status 0.
+void quit(const std::vector<std::string> &args = {});
 
 // A test of a flow: it ends with its script read whole and nothing drawn
 // outside the screen.

@@ -15,11 +15,6 @@ using enum boxkit::function_key;
 class ScreenSizes : public flow_test {
   protected:
     void SetUp() override { prepare_fixture(); }
-    // Q ends the program with status 0.
-    static void quit(const std::vector<std::string> &args) {
-        term::type("q");
-        run_to_end(args);
-    }
 };
 
 // At 20 columns the buttons are cut before "<Quit>", so its absence tells the
