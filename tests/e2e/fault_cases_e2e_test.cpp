@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,14 +55,18 @@ TEST_F(FaultCasesE2E, TerminalTypesAndLocales) {
         {{"TERM=no-such-terminal"},
          "Error libboxkit init: unknown terminal type \"no-such-terminal\"."},
     };
+    // The sessions of each table run side by side, each on its own tmux server.
+    std::vector<std::unique_ptr<tmux_session>> sessions;
     for (const refused_case &c : refused) {
         std::vector<std::string> argv = {"env"};
         argv.insert(argv.end(), c.env.begin(), c.env.end());
         const std::vector<std::string> program = e2e::fake_program({}, {});
         argv.insert(argv.end(), program.begin(), program.end());
-        tmux_session s(checked(argv), terminal());
-        EXPECT_EQ(ending(s), c.line + "\ntty=restored\nrc=1\n") << c.env.front();
+        sessions.push_back(std::make_unique<tmux_session>(checked(argv), terminal()));
     }
+    for (size_t i = 0; i < refused.size(); ++i)
+        EXPECT_EQ(ending(*sessions[i]), refused[i].line + "\ntty=restored\nrc=1\n")
+            << refused[i].env.front();
 
     // Terminals and locales it drives: monochrome, the C locale, colours.
     struct working_case {
@@ -73,9 +78,14 @@ TEST_F(FaultCasesE2E, TerminalTypesAndLocales) {
         {{"TERM=screen", "LANG=C", "LC_ALL=C"}, false},
         {{"TERM=xterm-256color", "LANG=C.UTF-8"}, false},
     };
-    for (const working_case &c : working) {
+    sessions.clear();
+    for (const working_case &c : working)
+        sessions.push_back(std::make_unique<tmux_session>(
+            checked(e2e::fake_program({}, {"-V"})), tmux_test::session_options{100, 30, c.env}));
+    for (size_t i = 0; i < working.size(); ++i) {
+        const working_case &c = working[i];
+        tmux_session &s = *sessions[i];
         SCOPED_TRACE(c.env.front() + " " + c.env.back());
-        tmux_session s(checked(e2e::fake_program({}, {"-V"})), {100, 30, c.env});
         ASSERT_TRUE(s.wait_for_text("+ hw")) << s.screen();
         s.send_keys({"Enter"});
         ASSERT_TRUE(s.wait_for_text(".ostype")) << s.screen();
