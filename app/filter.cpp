@@ -57,17 +57,6 @@ void show_none(const filter_request &request) {
         die_boxkit();
 }
 
-// Builds anew the shown rows of `changed`'s nodes, as if they had just
-// entered the list, so that a value set from the filter's list shows in the
-// tree too. The prefix stays: an expanded row keeps its label.
-void refresh_rows(main_window &w, const std::unordered_set<const oidtree_object *> &changed) {
-    if (changed.empty())
-        return;
-    for (int32_t i = 0; i < w.row_count; ++i)
-        if (changed.count(w.row_nodes[i]) != 0)
-            refresh_preview(w, i);
-}
-
 } // namespace
 
 bool filter_parameters(main_window &w, filter_state &state) {

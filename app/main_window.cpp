@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "app/config_story.h"
+#include "app/configured_list.h"
+#include "app/copy_setting.h"
 #include "app/die.h"
 #include "app/filter.h"
 #include "app/navigation.h"
@@ -18,9 +21,11 @@ namespace {
 constexpr const char *menu_title = " MibScope " MIBSCOPE_VERSION;
 constexpr const char *menu_text = "\\ZbF1\\Zn for help. \\ZbESC\\Zn or \\ZbQ\\Zn for quit.";
 constexpr unsigned menu_list_height = 30;
-// '/' (and F3) close the menu to find a parameter by name, a backslash (and
-// F4) to filter the whole tree.
-constexpr const char *search_keys = "/\\";
+// Keys that close the menu: '/' (and F3) find a parameter by name, a
+// backslash (and F4) filters the whole tree; 'c' opens the Configured list,
+// 'o' the focused parameter's boot configuration story, 'y' copies it as a
+// sysctl.d line.
+constexpr const char *menu_keys = "/\\coy";
 constexpr uint32_t search_function_keys = boxkit_function_key_bit(3) | boxkit_function_key_bit(4);
 
 constexpr const char *help_text =
@@ -48,6 +53,12 @@ constexpr const char *help_text =
     " \\Zb/\\Zn or \\ZbF3\\Zn: Find the next parameter whose name matches a pattern.\n"
     " \\Zb\\Z\\\\Zn or \\ZbF4\\Zn: Filter: list every parameter that matches a pattern, with its "
     "value; [Descriptions] looks in descriptions too.\n"
+    " \\Zbc\\Zn: Configured: every parameter the boot configuration sets, its configured value "
+    "beside the running one.\n"
+    " \\Zbo\\Zn: Where the selected parameter's boot value comes from: every line of the boot "
+    "configuration that reaches it.\n"
+    " \\Zby\\Zn: Copy the selected parameter's running value as a sysctl.d line to the "
+    "terminal's clipboard.\n"
     " \\Zb?\\Zn: This help, as F1.\n"
     " Patterns: a part of the name, in any case, '.' also matching '/'; with * or ? a glob "
     "over the whole name (net.ipv4.conf.*.rp_filter).\n"
@@ -73,7 +84,7 @@ boxkit_conf menu_conf() {
     conf.hide_ok_button = true;
     conf.hide_cancel_button = true;
     conf.right_button1_label = "Quit";
-    conf.menu_exit_keys = search_keys;
+    conf.menu_exit_keys = menu_keys;
     conf.menu_exit_function_keys = search_function_keys;
     conf.menu_question_mark_help = true;
     return conf;
@@ -129,6 +140,17 @@ int run_main_window(main_window &w) {
         case boxkit_key_code('\\'):
         case boxkit_function_key_code(4):
             centre = filter_parameters(w, filter);
+            break;
+        case boxkit_key_code('c'):
+            centre = show_configured(w);
+            break;
+        case boxkit_key_code('o'):
+            if (focus_on_row(w))
+                show_node_story(w.tree, w.row_nodes[w.focus]);
+            break;
+        case boxkit_key_code('y'):
+            if (focus_on_row(w) && !has_children(w.row_nodes[w.focus]))
+                copy_parameter(w.row_nodes[w.focus]);
             break;
         default:
             // No handler: the next pass redraws the menu unchanged.

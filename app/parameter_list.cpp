@@ -104,11 +104,16 @@ oidtree_object *run_parameter_list(parameter_list &list) {
         case BOXKIT_RIGHT1:
             return nullptr;
         case BOXKIT_LEFT1:
+            if (list.rows[row].node == nullptr)
+                break; // a caller's note: nowhere to go
             return list.rows[row].node;
         case BOXKIT_LEFT2:
-            show_properties(items.data(), nodes.data(), static_cast<int32_t>(row));
+            if (list.rows[row].node != nullptr)
+                show_properties(items.data(), nodes.data(), static_cast<int32_t>(row));
             break;
         case BOXKIT_LEFT3:
+            if (list.rows[row].node == nullptr)
+                break;
             // Only a value the kernel took needs its row and the tree read anew.
             if (set_value(nodes.data(), static_cast<int32_t>(row)) && list.after_set_value)
                 list.after_set_value(list.rows[row]);

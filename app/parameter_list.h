@@ -25,7 +25,9 @@ namespace mibscope {
 
 // One row. Every text is drawn literally.
 struct parameter_list_row {
-    oidtree_object *node = nullptr; // never null in a list
+    oidtree_object *node = nullptr; // null: a caller's note (a row that names no
+                                    // parameter: it needs `name` and `bottom`, and Go To,
+                                    // Properties and Set Value do nothing on it)
     std::string column{};           // the second column: a value, or the caller's text
     std::string prefix{};           // drawn before the name (a mark); empty for none
     std::string name{};             // empty: the node's full name

@@ -96,6 +96,14 @@ void refresh_preview(main_window &w, int32_t row) {
     w.rows[row].description = preview;
 }
 
+void refresh_rows(main_window &w, const std::unordered_set<const oidtree_object *> &changed) {
+    if (changed.empty())
+        return;
+    for (int32_t i = 0; i < w.row_count; ++i)
+        if (changed.count(w.row_nodes[i]) != 0)
+            refresh_preview(w, i);
+}
+
 void fill_first_rows(main_window &w) {
     int32_t i = 0;
     for (oidtree_object *node = w.tree->first; node != nullptr; node = node->next, ++i) {

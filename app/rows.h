@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "platform/boxkit.h"
 #include "platform/oidtree.h"
@@ -45,6 +46,12 @@ void release_previews(boxkit_menuitem *rows, int32_t from, int32_t to);
 // descriptions), after a write that may have changed it; otherwise does
 // nothing.
 void refresh_preview(main_window &w, int32_t row);
+
+// Builds anew the shown rows of `changed`'s nodes, as if they had just
+// entered the list, so that a value set from a list beside the tree (the
+// filter's, the Configured list) shows in the tree too. The prefix stays: an
+// expanded row keeps its label.
+void refresh_rows(main_window &w, const std::unordered_set<const oidtree_object *> &changed);
 
 // Fills one row per top-level node; row_count becomes their number, focus 0.
 void fill_first_rows(main_window &w);

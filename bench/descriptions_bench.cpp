@@ -11,7 +11,8 @@
 // added_cpu_ms= held_kib= index_kib= described= leaves= (times are medians of
 // wall time, the three kinds taken in turn; added_cpu_ms is the processor time
 // the documentation adds, over every thread, which a loaded machine inflates
-// less than wall time).
+// less than wall time), then "subtrees:" and top=described/leaves for each
+// top-level directory.
 #include "bench/timing.h"
 #include "platform/oidtree.h"
 #include "platform/procfs/descriptions.h"
@@ -62,6 +63,22 @@ void count(const oidtree_list *list, std::size_t &leaves, std::size_t &described
     }
 }
 
+// "top=described/leaves" for each top-level directory.
+std::string by_top(const oidtree_list *list) {
+    std::string out;
+    for (const oidtree_object *n = list != nullptr ? list->first : nullptr; n; n = n->next) {
+        std::size_t leaves = 0, described = 0;
+        if (n->children == nullptr) {
+            leaves = 1;
+            described = n->description[0] != '\0';
+        }
+        count(n->children, leaves, described);
+        out += ' ' + std::string(n->name) + '=' + std::to_string(described) + '/' +
+               std::to_string(leaves);
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -81,6 +98,7 @@ int main(int argc, char **argv) {
         MIBSCOPE_DOC_ROOTS, mibscope::procfs::kernel_release(), tops);
     std::size_t leaves = 0, described = 0;
     count(list, leaves, described);
+    const std::string subtrees = by_top(list);
     oidtree_freemib(list);
 
     const double base = bench::median(none);
@@ -92,5 +110,6 @@ int main(int argc, char **argv) {
                 bench::median(installed_cpu) - bench::median(none_cpu),
                 (static_cast<double>(doc_bytes) - static_cast<double>(plain_bytes)) / 1024,
                 static_cast<double>(index.bytes()) / 1024, described, leaves);
+    std::printf("subtrees:%s\n", subtrees.c_str());
     return 0;
 }

@@ -34,3 +34,6 @@ int boxkit_form(const boxkit_conf *, const char *, int, int, unsigned int, unsig
                 boxkit_formitem *, int *) {
     return BOXKIT_CANCEL;
 }
+int boxkit_clipboard(const char *, size_t) {
+    return BOXKIT_OK;
+}

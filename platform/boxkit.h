@@ -7,6 +7,7 @@
 // boxkit_form), which the caller releases with free().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Return codes of the dialog calls.
@@ -152,3 +153,11 @@ int boxkit_menu(const boxkit_conf *conf, const char *text, int height, int width
 int boxkit_form(const boxkit_conf *conf, const char *text, int height, int width,
                 unsigned int form_height, unsigned int item_count, boxkit_formitem *items,
                 int *focus);
+
+// Puts `length` bytes of `text` on the terminal's clipboard with the OSC 52
+// control sequence, which terminals take over ssh and tmux passes on (with
+// its set-clipboard option on). The text travels base64-encoded, so none of
+// its bytes reaches the terminal as itself. A terminal without the sequence
+// ignores it; nothing tells whether it was taken. BOXKIT_ERROR (with
+// boxkit_geterror() set) when the terminal is not taken over.
+int boxkit_clipboard(const char *text, size_t length);

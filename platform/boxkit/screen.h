@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/boxkit/keys.h"
 
@@ -71,6 +72,11 @@ void put_line(int y, int x, line_piece piece, role look);
 
 // Sends what was written since the last call to the terminal.
 void show();
+
+// Sends a control sequence that changes nothing on the screen (OSC 52) to
+// the terminal, after what show() has sent. `sequence` holds no byte that the
+// caller did not compose itself.
+void send_control(std::string_view sequence);
 
 // Shows the terminal's cursor at row `y`, column `x` (from the next show()),
 // or hides it.

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <string>
+#include <string_view>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -94,6 +95,18 @@ void write_all(const terminal_bytes &out) {
     size_t done = 0;
     while (done < out.size) {
         const ssize_t n = write(STDOUT_FILENO, out.bytes + done, out.size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+void write_bytes(std::string_view out) {
+    size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = write(STDOUT_FILENO, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -415,6 +428,14 @@ bool utf8_locale() {
 
 look look_of(role r) {
     return looks[static_cast<size_t>(r)];
+}
+
+void send_control(std::string_view sequence) {
+    if (!screen_up || !terminal_taken)
+        return;
+    // What ncurses holds goes first, so the sequence never splits one of its own.
+    fflush(stdout);
+    write_bytes(sequence);
 }
 
 } // namespace boxkit

@@ -4,6 +4,7 @@
 #include "platform/procfs/descriptions.h"
 
 #include "platform/procfs/doc_files.h"
+#include "platform/procfs/doc_rules.h"
 #include "platform/procfs/signals_blocked.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace mibscope::procfs {
 namespace {
@@ -20,6 +22,23 @@ namespace {
 // The top-level directories that admin-guide/sysctl documents.
 constexpr std::array<std::string_view, 7> guide_tops = {"abi",    "fs",   "kernel", "net",
                                                         "sunrpc", "user", "vm"};
+
+// Documents about something else that document some parameters below one
+// top-level directory by their full names.
+struct named_document {
+    std::string_view path; // below Documentation, without ".rst"
+    std::string_view top;
+};
+constexpr std::array<named_document, 8> named_documents = {{
+    {"admin-guide/xfs", "fs"},
+    {"security/keys/core", "kernel"},
+    {"userspace-api/seccomp_filter", "kernel"},
+    {"filesystems/devpts", "kernel"},
+    {"scheduler/sched-rt-group", "kernel"},
+    {"scheduler/sched-bwc", "kernel"},
+    {"networking/scaling", "net"},
+    {"userspace-api/mfd_noexec", "vm"},
+}};
 
 bool has(const std::vector<std::string_view> &tops, std::string_view top) {
     return std::find(tops.begin(), tops.end(), top) != tops.end();
@@ -34,31 +53,45 @@ doc_index load_doc_index(std::string_view roots, std::string_view release,
     if (documentation.empty())
         return index;
     std::string text;
+    std::size_t budget = max_documentation_bytes;
     for (std::string_view top : guide_tops)
         if (has(tops, top) &&
-            read_document(documentation + "/admin-guide/sysctl/" + std::string(top), text))
+            read_document(documentation + "/admin-guide/sysctl/" + std::string(top), text, &budget))
             index_sysctl_guide(index, top, text);
     if (has(tops, "net"))
         for (const std::string &document : networking_documents(documentation))
-            if (read_document(document, text))
+            if (read_document(document, text, &budget))
                 index_networking(index, text);
+    // Read last: the sysctl documents' own entries come first.
+    for (const named_document &d : named_documents)
+        if (has(tops, d.top) &&
+            read_document(documentation + '/' + std::string(d.path), text, &budget))
+            index_named_entries(index, d.top, text);
     return index;
 }
 
 void attach_descriptions(oidtree_list *top, const doc_index &index, arena &mem) {
     if (top == nullptr || index.size() == 0)
         return;
-    std::unordered_map<const std::string *, char *> copies;
-    std::vector<oidtree_object *> pending;
+    std::vector<oidtree_object *> nodes;
     for (oidtree_object *n = top->first; n != nullptr; n = n->next)
-        pending.push_back(n);
-    while (!pending.empty()) {
-        oidtree_object *node = pending.back();
-        pending.pop_back();
-        if (node->children != nullptr)
-            for (oidtree_object *n = node->children->first; n != nullptr; n = n->next)
-                pending.push_back(n);
-        const std::string *text = index.lookup(node->name);
+        nodes.push_back(n);
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+        if (nodes[k]->children != nullptr)
+            for (oidtree_object *n = nodes[k]->children->first; n != nullptr; n = n->next)
+                nodes.push_back(n);
+    std::unordered_set<std::string_view> names;
+    names.reserve(nodes.size());
+    for (const oidtree_object *n : nodes)
+        names.insert(n->name);
+    const is_node_fn is_node = [&names](std::string_view name) { return names.contains(name); };
+
+    std::unordered_map<const std::string *, char *> copies;
+    for (oidtree_object *node : nodes) {
+        // The rules describe parameters, never directories.
+        const std::string *text = node->children != nullptr
+                                      ? index.lookup(node->name)
+                                      : find_description(node->name, index, is_node).text;
         if (text == nullptr)
             continue;
         char *&copy = copies[text];

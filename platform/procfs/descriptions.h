@@ -16,13 +16,16 @@ namespace mibscope::procfs {
 
 // The index of the documentation that `roots` (see find_documentation) finds
 // for `release`, built from the documents about the top-level directories
-// `tops` only (admin-guide/sysctl/<top>.rst; networking/*sysctl*.rst for net).
-// Empty when no documentation is installed.
+// `tops` only (admin-guide/sysctl/<top>.rst; networking/*sysctl*.rst for net;
+// the few documents about something else that name parameters below a top by
+// full name, such as admin-guide/xfs.rst for fs). Empty when no documentation
+// is installed.
 doc_index load_doc_index(std::string_view roots, std::string_view release,
                          const std::vector<std::string_view> &tops);
 
 // Points the description of every node below `top` that `index` documents at
-// a copy of its text in `mem`; the others keep theirs.
+// a copy of its text in `mem` (a parameter also by the rules of
+// find_description); the others keep theirs.
 void attach_descriptions(oidtree_list *top, const doc_index &index, arena &mem);
 
 // Reads the documentation for a snapshot of the tree below `root` on a thread

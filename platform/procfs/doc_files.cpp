@@ -88,8 +88,12 @@ void add_candidates(std::string pattern, std::string_view release, listings &see
     const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
     const std::string component = pattern.substr(from, next - from);
     const std::string rest = next == std::string::npos ? "" : pattern.substr(next);
+    // The literal start of the component, compared first: a directory such as
+    // /usr/share/doc holds hundreds of names.
+    const std::string_view literal =
+        std::string_view(component).substr(0, component.find_first_of("*?[\\"));
     for (const std::string &name : names_in(dir, seen))
-        if (fnmatch(component.c_str(), name.c_str(), FNM_PERIOD) == 0)
+        if (name.starts_with(literal) && fnmatch(component.c_str(), name.c_str(), FNM_PERIOD) == 0)
             add(dir + '/' + name + rest,
                 has_release ? parse_version(release)
                             : parse_version(std::string_view(name).substr(star - from)));
@@ -140,13 +144,21 @@ std::string kernel_release() {
 
 namespace {
 
-// The whole content of `file`, or false.
-bool read_whole(const std::string &file, std::string &out) {
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// The whole content of `file`, or false. Only a regular file is read, and
+// only one of at most `limit` bytes: opening never waits (a FIFO or a device
+// in the documentation tree must not hang start-up) and never follows a
+// symbolic link in the last component.
+bool read_whole(const std::string &file, std::size_t limit, std::string &out) {
+    // A device is not even opened (opening one can act on it); what is
+    // opened is checked again, as the name may have changed in between.
+    struct stat st;
+    if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+              static_cast<std::uint64_t>(st.st_size) <= limit;
     if (ok) {
         out.resize(static_cast<std::size_t>(st.st_size));
         std::size_t done = 0;
@@ -161,25 +173,34 @@ bool read_whole(const std::string &file, std::string &out) {
 }
 
 // Uncompresses the gzip data `packed` (one or more members) into `out`. False
-// when it is damaged or cut short.
-bool gunzip(const std::string &packed, std::string &out) {
+// when it is damaged or cut short, or when it would grow beyond `limit` bytes
+// (a compressed file can stand for any amount of text).
+bool gunzip(const std::string &packed, std::size_t limit, std::string &out) {
     out.clear();
     // The last member's trailer gives its size modulo 2^32: a first guess.
     if (packed.size() >= 18)
-        out.reserve(static_cast<unsigned char>(packed[packed.size() - 4]) |
-                    static_cast<unsigned char>(packed[packed.size() - 3]) << 8 |
-                    static_cast<unsigned char>(packed[packed.size() - 2]) << 16);
+        out.reserve(std::min<std::size_t>(
+            limit, static_cast<unsigned char>(packed[packed.size() - 4]) |
+                       static_cast<unsigned char>(packed[packed.size() - 3]) << 8 |
+                       static_cast<unsigned char>(packed[packed.size() - 2]) << 16));
     z_stream z{};
     if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
         return false;
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.data()));
     z.avail_in = static_cast<uInt>(packed.size());
     int status = Z_OK;
+    bool too_big = false;
     while (status == Z_OK || (status == Z_STREAM_END && z.avail_in > 0)) {
         if (status == Z_STREAM_END && inflateReset(&z) != Z_OK)
             break; // another member follows
-        if (out.size() == out.capacity())
-            out.reserve(out.capacity() * 2 + 65536);
+        if (out.size() == out.capacity()) {
+            if (out.size() > limit) {
+                too_big = true;
+                break;
+            }
+            // One byte beyond the limit tells a text that exceeds it.
+            out.reserve(std::min(out.capacity() * 2 + 65536, limit + 1));
+        }
         const std::size_t have = out.size();
         out.resize(out.capacity());
         z.next_out = reinterpret_cast<Bytef *>(out.data() + have);
@@ -190,17 +211,25 @@ bool gunzip(const std::string &packed, std::string &out) {
             break; // cut short
     }
     inflateEnd(&z);
-    return status == Z_STREAM_END && z.avail_in == 0;
+    return !too_big && out.size() <= limit && status == Z_STREAM_END && z.avail_in == 0;
 }
 
 } // namespace
 
-bool read_document(const std::string &path, std::string &out) {
+bool read_document(const std::string &path, std::string &out, std::size_t *budget) {
+    const std::size_t limit =
+        std::min(max_document_bytes, budget != nullptr ? *budget : max_document_bytes);
     const std::string plain = path + ".rst";
-    if (access(plain.c_str(), F_OK) == 0)
-        return read_whole(plain, out);
-    std::string packed;
-    return read_whole(plain + ".gz", packed) && gunzip(packed, out);
+    bool ok = false;
+    if (access(plain.c_str(), F_OK) == 0) {
+        ok = read_whole(plain, limit, out);
+    } else {
+        std::string packed;
+        ok = read_whole(plain + ".gz", limit, packed) && gunzip(packed, limit, out);
+    }
+    if (ok && budget != nullptr)
+        *budget -= out.size();
+    return ok;
 }
 
 std::vector<std::string> networking_documents(const std::string &documentation) {

@@ -14,22 +14,22 @@ std::string_view doc_index::keep(std::string document) {
     return documents_.back();
 }
 
-std::uint32_t doc_index::add_text(std::string_view rst, std::string_view type) {
-    texts_.push_back({rst, type, {}, false});
+std::uint32_t doc_index::add_text(std::string_view rst, std::string_view type,
+                                  std::string_view from) {
+    texts_.push_back({rst, type, from, {}, false});
     return static_cast<std::uint32_t>(texts_.size() - 1);
 }
 
 void doc_index::add(std::string_view key, std::uint32_t text) {
-    if (key.empty() || text >= texts_.size() || entries_.find(key) != entries_.end())
+    // A top-level name is a directory: never described.
+    if (key.find('.') == std::string_view::npos || text >= texts_.size() ||
+        entries_.find(key) != entries_.end())
         return;
-    entries_.emplace(std::string(key), text);
+    const std::string_view kept = entries_.emplace(std::string(key), text).first->first;
+    leaves_.insert(kept.substr(kept.rfind('.') + 1));
     const std::size_t star = key.find(".*.");
-    if (star != std::string_view::npos) {
-        const std::string_view parent = key.substr(0, star + 1);
-        if (std::find(wildcard_parents_.begin(), wildcard_parents_.end(), parent) ==
-            wildcard_parents_.end())
-            wildcard_parents_.emplace_back(parent);
-    }
+    if (star != std::string_view::npos)
+        wildcard_parents_.emplace(key.substr(0, star + 1));
 }
 
 namespace {
@@ -45,26 +45,55 @@ const std::string *doc_index::resolve(std::uint32_t text) const {
     return t.plain.empty() ? nullptr : &t.plain;
 }
 
-const std::string *doc_index::lookup(std::string_view name) const {
+const doc_index::entry_text *doc_index::find(std::string_view name) const {
     auto found = entries_.find(name);
     if (found != entries_.end())
-        return resolve(found->second);
+        return &texts_[found->second];
     // The entry for any interface: net.ipv4.conf.eth0.forwarding is found as
-    // net.ipv4.conf.*.forwarding.
-    for (const std::string &parent : wildcard_parents_) {
-        if (!name.starts_with(parent))
-            continue;
-        const std::size_t dot = name.find('.', parent.size());
-        if (dot == std::string_view::npos || dot == parent.size())
-            continue;
-        std::string key = parent;
-        key += '*';
-        key += name.substr(dot);
-        found = entries_.find(key);
-        if (found != entries_.end())
-            return resolve(found->second);
+    // net.ipv4.conf.*.forwarding. Each component but the first and the last
+    // may be the one that "*" stands for, where some key has a "*" there: a
+    // few look-ups per name, however many keys there are.
+    if (wildcard_parents_.empty())
+        return nullptr;
+    std::string key;
+    for (std::size_t dot = name.find('.'); dot != std::string_view::npos;) {
+        const std::size_t next = name.find('.', dot + 1);
+        if (next == std::string_view::npos)
+            break;
+        if (next > dot + 1 &&
+            wildcard_parents_.find(name.substr(0, dot + 1)) != wildcard_parents_.end()) {
+            key.assign(name.substr(0, dot + 1));
+            key += '*';
+            key += name.substr(next);
+            found = entries_.find(key);
+            if (found != entries_.end())
+                return &texts_[found->second];
+        }
+        dot = next;
     }
     return nullptr;
+}
+
+const std::string *doc_index::lookup(std::string_view name) const {
+    const entry_text *t = find(name);
+    return t != nullptr ? resolve(static_cast<std::uint32_t>(t - texts_.data())) : nullptr;
+}
+
+const std::string *doc_index::keep_text(std::string_view name, std::string text) const {
+    auto [it, fresh] = made_.try_emplace(std::string(name), std::move(text));
+    return &it->second;
+}
+
+std::string_view doc_index::source(std::string_view name) const {
+    const entry_text *t = find(name);
+    return t == nullptr ? std::string_view() : t->from.empty() ? t->rst : t->from;
+}
+
+std::string_view doc_index::document_of(std::string_view rst) const {
+    for (const std::string &d : documents_)
+        if (!rst.empty() && rst.data() >= d.data() && rst.data() < d.data() + d.size())
+            return d;
+    return {};
 }
 
 std::size_t doc_index::bytes() const {
@@ -73,10 +102,16 @@ std::size_t doc_index::bytes() const {
         total += sizeof(std::string) + d.capacity() + 1;
     for (const entry_text &t : texts_)
         total += t.plain.capacity() > 15 ? t.plain.capacity() + 1 : 0;
+    for (const auto &[name, text] : made_)
+        total += sizeof(std::string) * 2 + 2 * sizeof(void *) + name.capacity() + text.capacity();
+    for (const std::string &parent : wildcard_parents_)
+        total += sizeof(parent) + 2 * sizeof(void *) + parent.capacity() + 1;
     for (const auto &[key, text] : entries_)
         total += sizeof(std::pair<const std::string, std::uint32_t>) + 2 * sizeof(void *) +
                  (key.capacity() > 15 ? key.capacity() + 1 : 0);
     total += entries_.bucket_count() * sizeof(void *);
+    total += leaves_.size() * (sizeof(std::string_view) + 2 * sizeof(void *)) +
+             leaves_.bucket_count() * sizeof(void *);
     return total;
 }
 
@@ -244,6 +279,8 @@ std::string typed_text(std::string_view type, std::string text) {
         return text;
     if (text.empty())
         return std::string(type);
+    if (type.starts_with('('))
+        return std::string(type) + '\n' + text; // "(Min: 0  Default: 3  Max: 11)"
     const std::size_t newline = text.find('\n');
     const bool block =
         newline != std::string::npos && newline + 1 < text.size() && text[newline + 1] != '\n';
@@ -299,7 +336,7 @@ void index_entries_in_text(doc_index &index, const std::vector<std::string_view>
             text += '\n';
             text += trimmed(lines[k]);
         }
-        index.add(key, index.add_text(index.keep(std::move(text))));
+        index.add(key, index.add_text(index.keep(std::move(text)), {}, lines[i]));
         i = end - 1;
     }
 }
@@ -403,7 +440,12 @@ void index_networking(doc_index &index, std::string_view rst) {
                                           ? std::string_view()
                                           : trimmed(std::string_view(text).substr(0, dash));
         ++i;
-        if (name.empty() || context.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+        // The name of a file: a directory ("/", "conf/*", "neigh/<dev>/")
+        // is never an entry.
+        const std::string_view file = name.substr(name.rfind('/') + 1);
+        if (file.empty() || context.empty() ||
+            !std::all_of(file.begin(), file.end(), is_name_char) ||
+            !std::all_of(name.begin(), name.end(), [](char c) {
                 return is_name_char(c) || c == '/' || c == '<' || c == '>';
             }))
             continue;
@@ -425,6 +467,190 @@ void index_networking(doc_index &index, std::string_view rst) {
         }
         for (const std::string &r : relative)
             index.add(join(context + '.' + r, name), id);
+    }
+}
+
+namespace {
+
+std::size_t indent_of(std::string_view line) {
+    std::size_t indent = 0;
+    for (char c : line) {
+        if (c == ' ')
+            ++indent;
+        else if (c == '\t')
+            indent = (indent / 8 + 1) * 8;
+        else
+            break;
+    }
+    return indent;
+}
+
+// A full parameter name below `top` at the start of `text`, written as a
+// dotted name (fs.xfs.error_level) or a path (/proc/sys/kernel/keys/maxkeys),
+// either in double backquotes or not; `rest` gets what follows it. Empty when
+// `text` starts with anything else, or names `top` alone or a directory.
+std::string leading_name(std::string_view text, std::string_view top, std::string_view &rest) {
+    const bool quoted = text.starts_with("``");
+    if (quoted)
+        text.remove_prefix(2);
+    std::size_t end = 0;
+    while (end < text.size() && (is_name_char(text[end]) || text[end] == '.' || text[end] == '/'))
+        ++end;
+    const std::string_view name = text.substr(0, end);
+    const bool path = name.starts_with("/proc/sys/");
+    const std::string_view dotted = path ? name.substr(10) : name;
+    // Cheap tests first: most lines start with an ordinary word.
+    if (!dotted.starts_with(top) || dotted.size() <= top.size() + 1 ||
+        dotted[top.size()] != (path ? '/' : '.') || dotted.ends_with(path ? '/' : '.') ||
+        dotted.find(path ? '.' : '/') != std::string_view::npos ||
+        dotted.find(path ? "//" : "..") != std::string_view::npos)
+        return {};
+    std::string key;
+    if (path)
+        append_path(key, dotted);
+    else
+        key = dotted;
+    rest = text.substr(end);
+    if (quoted) {
+        if (!rest.starts_with("``"))
+            return {};
+        rest.remove_prefix(2);
+    }
+    if (!rest.empty() && rest[0] != ':' && rest[0] != ' ' && rest[0] != '\t')
+        return {}; // a longer word: "kernel.pty.max=4" or a sentence
+    return key;
+}
+
+} // namespace
+
+void index_named_entries(doc_index &index, std::string_view top, std::string_view rst) {
+    const std::vector<std::string_view> lines = split_lines(index.keep(std::string(rst)));
+    std::vector<bool> title(lines.size(), false); // a title or its adornment
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (is_title(lines, i)) {
+            title[i] = title[i + 1] = true;
+            if (i > 0 && is_adornment(lines[i - 1]))
+                title[i - 1] = true;
+        }
+    auto section_end = [&](std::size_t i) {
+        while (i < lines.size() && !title[i])
+            ++i;
+        return i;
+    };
+    // The start of the paragraph that holds line `i`.
+    auto paragraph_start = [&](std::size_t i) {
+        while (i > 0 && !is_blank(lines[i - 1]) && !title[i - 1])
+            --i;
+        return i;
+    };
+
+    std::string directory; // a /proc/sys/ directory the section's text names
+    bool literal = false;  // inside a literal block
+    std::size_t literal_indent = 0, intro = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (title[i]) {
+            directory.clear();
+            literal = false;
+            continue;
+        }
+        if (is_blank(line))
+            continue;
+        const std::size_t indent = indent_of(line);
+        if (literal && indent <= literal_indent)
+            literal = false;
+        std::string_view text = trimmed(line);
+        if (!literal && (text.ends_with("::"))) {
+            literal = true;
+            literal_indent = indent;
+            intro = paragraph_start(i);
+        }
+        const std::string named_dir = proc_sys_context(text);
+        if (!named_dir.empty() &&
+            text.find(named_dir.substr(named_dir.rfind('.') + 1) + "/") != std::string_view::npos)
+            directory = named_dir;
+
+        std::string_view marked = text;
+        if (marked.starts_with("* ") || marked.starts_with("- "))
+            marked = trimmed(marked.substr(2));
+        std::string_view rest;
+        std::string key = leading_name(marked, top, rest);
+        // A relative entry ("``actions_avail``:") of the directory named above.
+        if (key.empty() && !directory.empty() && marked.starts_with("``") &&
+            marked.ends_with("``:") && is_name(marked.substr(2, marked.size() - 5)))
+            key = join(directory, marked.substr(2, marked.size() - 5)), rest = ":";
+        if (key.empty()) {
+            // A line that is one literal holding one full name: the section
+            // from here on is about it ("``pid namespaced sysctl vm.memfd_noexec``").
+            if (text.starts_with("``") && text.ends_with("``") && text.size() > 4 &&
+                text.find("``", 2) == text.size() - 2) {
+                std::string found;
+                std::size_t names = 0;
+                for (std::size_t at = 2; at < text.size() - 2;) {
+                    std::size_t word_end = text.find(' ', at);
+                    if (word_end == std::string_view::npos || word_end > text.size() - 2)
+                        word_end = text.size() - 2;
+                    std::string_view r;
+                    const std::string k = leading_name(text.substr(at, word_end - at), top, r);
+                    if (!k.empty() && r.empty())
+                        found = k, ++names;
+                    at = word_end + 1;
+                }
+                const std::size_t end = section_end(i);
+                if (names == 1)
+                    index.add(found, index.add_text(line_range(lines, i, end)));
+            }
+            continue;
+        }
+        rest = trimmed(rest);
+        // More names on the lines right below, each alone on its line.
+        std::vector<std::string> keys{key};
+        std::size_t next = i + 1;
+        for (; next < lines.size() && !is_blank(lines[next]) && indent_of(lines[next]) > indent;
+             ++next) {
+            std::string_view more_rest;
+            std::string more = leading_name(trimmed(lines[next]), top, more_rest);
+            if (more.empty() || !trimmed(more_rest).empty())
+                break;
+            keys.push_back(std::move(more));
+        }
+        // A definition: the lines indented deeper than the name.
+        std::size_t body = next;
+        while (body < lines.size() && is_blank(lines[body]))
+            ++body;
+        std::size_t end = body;
+        while (end < lines.size() && (is_blank(lines[end]) || indent_of(lines[end]) > indent) &&
+               !title[end])
+            ++end;
+        while (end > body && is_blank(lines[end - 1]))
+            --end;
+        std::uint32_t id;
+        if (!literal && end > body && indent_of(lines[body]) > indent && keys.size() == next - i) {
+            id = index.add_text(line_range(lines, body, end),
+                                rest.starts_with(':') ? std::string_view() : rest);
+        } else if (literal && rest.find("::") == std::string_view::npos) {
+            // Named in a literal block: the section when it is short, else the
+            // paragraph that introduces the block and the block.
+            std::size_t from = i, stop = section_end(i);
+            while (from > 0 && !title[from - 1])
+                --from;
+            if (stop - from > 30) {
+                from = intro;
+                stop = i + 1;
+                while (stop < lines.size() &&
+                       (is_blank(lines[stop]) || indent_of(lines[stop]) > literal_indent) &&
+                       !title[stop])
+                    ++stop;
+            }
+            while (from < stop && is_blank(lines[from]))
+                ++from;
+            id = index.add_text(line_range(lines, from, stop));
+        } else {
+            continue;
+        }
+        for (const std::string &k : keys)
+            index.add(k, id);
+        i = std::max(i, next - 1);
     }
 }
 

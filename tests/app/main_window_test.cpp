@@ -193,11 +193,12 @@ TEST_F(MainWindow, FirstMenuSettingsAndRows) {
                                       "application.\n\nMore keys:\n";
     const size_t added = help.find(added_heading);
     ASSERT_NE(added, std::string::npos);
-    for (const char *key : {"\\Zb/\\Zn", "\\ZbF3\\Zn", "\\Zb\\Z\\\\Zn", "\\ZbF4\\Zn", "\\Zb?\\Zn",
-                            "\\ZbCtrl-A\\Zn", "\\ZbHome\\Zn", "\\ZbCtrl-E\\Zn", "\\ZbEnd\\Zn",
-                            "\\ZbCtrl-U\\Zn", "\\ZbCtrl-K\\Zn", "\\ZbCtrl-W\\Zn"})
+    for (const char *key :
+         {"\\Zb/\\Zn", "\\ZbF3\\Zn", "\\Zb\\Z\\\\Zn", "\\ZbF4\\Zn", "\\Zb?\\Zn", "\\ZbCtrl-A\\Zn",
+          "\\ZbHome\\Zn", "\\ZbCtrl-E\\Zn", "\\ZbEnd\\Zn", "\\ZbCtrl-U\\Zn", "\\ZbCtrl-K\\Zn",
+          "\\ZbCtrl-W\\Zn", "\\Zbc\\Zn", "\\Zbo\\Zn", "\\Zby\\Zn"})
         EXPECT_NE(help.find(key, added), std::string::npos) << key;
-    EXPECT_EQ(c.menu_exit_keys, "/\\");
+    EXPECT_EQ(c.menu_exit_keys, "/\\coy");
     EXPECT_EQ(c.menu_exit_function_keys, boxkit_function_key_bit(3) | boxkit_function_key_bit(4));
     EXPECT_TRUE(c.menu_question_mark_help);
     EXPECT_FALSE(c.menu_focus_centred);

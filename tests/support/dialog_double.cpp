@@ -155,6 +155,13 @@ const char *boxkit_geterror(void) {
     return the_state().error.c_str();
 }
 
+int boxkit_clipboard(const char *text, size_t length) {
+    call c;
+    c.what = kind::clipboard;
+    c.text = std::string(text, length);
+    return finish(std::move(c), std::nullopt, BOXKIT_OK);
+}
+
 int boxkit_infobox(const boxkit_conf *conf, const char *text, int height, int width) {
     return finish(dialog_call(kind::infobox, conf, text, height, width),
                   next_response(kind::infobox), BOXKIT_OK);

@@ -12,7 +12,7 @@
 
 namespace dialog_double {
 
-enum class kind { init, end, clear, initconf, geterror, infobox, msgbox, menu, form };
+enum class kind { init, end, clear, initconf, geterror, infobox, msgbox, menu, form, clipboard };
 
 // A copy of a boxkit_conf; a null text is std::nullopt.
 struct conf_copy {
@@ -51,7 +51,7 @@ struct call {
     kind what;
     bool conf_was_null = false;
     conf_copy conf;                  // infobox, msgbox, menu, form
-    std::optional<std::string> text; // infobox, msgbox, menu, form
+    std::optional<std::string> text; // infobox, msgbox, menu, form; clipboard: the bytes
     int height = 0, width = 0;       // infobox, msgbox, menu, form
     int row = 0;                     // clear
     unsigned list_height = 0;        // menu: list height; form: form height

@@ -58,6 +58,7 @@ struct terminal {
     position cursor{0, 0};
     int stray_writes = 0;
     int shows = 0;
+    std::vector<std::string> controls; // control sequences sent, in order
     boxkit::input_decoder decoder{};
 };
 
@@ -281,6 +282,10 @@ int stray_writes() {
     return term.stray_writes;
 }
 
+const std::vector<std::string> &controls_sent() {
+    return term.controls;
+}
+
 int shows() {
     return term.shows;
 }
@@ -328,6 +333,10 @@ void put_line(int y, int x, line_piece piece, role look) {
 
 void show() {
     ++term.shows;
+}
+
+void send_control(std::string_view sequence) {
+    term.controls.emplace_back(sequence);
 }
 
 void place_cursor(int y, int x) {

@@ -93,5 +93,7 @@ bool active();
 int stray_writes();
 // How often the screen was sent to the terminal.
 int shows();
+// The control sequences sent to the terminal (send_control), in order.
+const std::vector<std::string> &controls_sent();
 
 } // namespace memory_screen

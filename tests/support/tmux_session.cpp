@@ -96,8 +96,9 @@ tmux_session::tmux_session(const std::vector<std::string> &command, session_opti
     // printed last can still be read.
     std::vector<std::string> args = {
         "tmux", "-L", socket_, "-f", "/dev/null", "start-server", ";", "set-option", "-g",
-        "remain-on-exit", "on", ";", "set-option", "-g", "history-limit", "5000", ";",
-        "new-session", "-d", "-s", session_name, "-x", std::to_string(options.width), "-y",
+        "remain-on-exit", "on", ";", "set-option", "-g", "history-limit", "5000", ";", "set-option",
+        "-s", "set-clipboard", options.clipboard ? "on" : "external", ";", "new-session", "-d",
+        "-s", session_name, "-x", std::to_string(options.width), "-y",
         std::to_string(options.height), "--", "sh", "-c",
         "trap : INT TERM HUP; \"$@\"; echo $? > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"", dir_ + "/status",
         // env(1) so that the command's variables win over those tmux sets (TERM).
@@ -133,6 +134,12 @@ std::string tmux_session::tmux(const std::vector<std::string> &args, int *status
     std::vector<std::string> argv = {"tmux", "-L", socket_};
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv, status);
+}
+
+std::string tmux_session::paste_buffer() {
+    int status = -1;
+    const std::string text = tmux({"show-buffer"}, &status);
+    return status == 0 ? text : "";
 }
 
 void tmux_session::send_keys(const std::vector<std::string> &keys) {

@@ -27,6 +27,7 @@ struct session_options {
     int width = 80;
     int height = 24;
     std::vector<std::string> env; // "NAME=value" pairs set for the command (TERM too)
+    bool clipboard = false;       // tmux takes OSC 52 copies into its paste buffer
 };
 
 class tmux_session {
@@ -74,6 +75,10 @@ class tmux_session {
     // tmux's view of the pane: `format` with its #{...} variables filled in,
     // such as #{alternate_on} or #{mouse_any_flag} for the terminal's modes.
     std::string pane_format(const std::string &format);
+
+    // The text of tmux's most recent paste buffer (what an OSC 52 copy put
+    // there, with `clipboard` on); empty when there is none.
+    std::string paste_buffer();
 
     // Resizes the window (the program sees SIGWINCH).
     void resize(int width, int height);
