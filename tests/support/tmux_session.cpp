@@ -17,7 +17,7 @@ namespace tmux_test {
 
 namespace {
 
-constexpr auto poll_interval = std::chrono::milliseconds(20);
+constexpr auto poll_interval = std::chrono::milliseconds(10);
 const char session_name[] = "main";
 
 // Runs argv and returns its standard output; `*status` gets its exit status
