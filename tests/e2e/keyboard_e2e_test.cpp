@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/boxkit/input_decoder.h"
 #include "tests/e2e/e2e_session.h"
 #include "tests/support/tmux_session.h"
 
@@ -129,12 +130,13 @@ TEST_F(KeyboardE2E, UnknownSequencesKeepTheFormAndItsText) {
 }
 
 // A paste that stalls (a slow ssh link) stays a paste: its line break after
-// the stall is a blank, not Enter, and nothing is written.
+// the stall is a blank, not Enter, and nothing is written. The stall is five
+// times the longest the input decoder waits for the rest of a sequence.
 TEST_F(KeyboardE2E, APasteThatStallsStaysAPaste) {
     tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal(110, 30));
     open_form(s);
     s.type("\x1b[200~XYZ");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * boxkit::sequence_wait_ms));
     s.type("\r rm\x1b[201~");
     ASSERT_TRUE(s.wait_for_text("coreXYZ  rm")) << s.screen();
     EXPECT_NE(s.screen().find("Current value"), std::string::npos);
