@@ -32,6 +32,20 @@ bool only_masked(const bootconf_param &p) {
     return p.reach_count > 0;
 }
 
+// A line the boot cannot use. An exclusion takes a full key, so one
+// written as a glob excludes nothing, however many names it matches.
+bool unusable(const bootconf_line &l) {
+    return l.kind == BOOTCONF_BAD || (l.kind == BOOTCONF_EXCLUDE && l.glob);
+}
+
+// Whether only unusable lines reach the parameter: nothing names it at boot.
+bool named_by_nothing(const bootconf &c, const bootconf_param &p) {
+    for (std::size_t i = 0; i < p.reach_count; ++i)
+        if (!unusable(c.lines[p.reaches[i].line]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 config_row parameter_row(const bootconf &c, const bootconf_param &p) {
@@ -48,7 +62,8 @@ config_row parameter_row(const bootconf &c, const bootconf_param &p) {
         row.mark = only_masked(p) ? config_mark::masked : config_mark::excluded;
         row.origin = only_masked(p) ? "set only in masked files" : "excluded from globs";
     }
-    if (setting != nullptr)
+    row.boot_sets = setting != nullptr;
+    if (row.boot_sets)
         row.configured = setting->value;
     if (p.node == nullptr) {
         row.mark = config_mark::no_such;
@@ -124,7 +139,8 @@ std::vector<config_row> configured_rows(const bootconf &config) {
     std::vector<config_row> rows;
     rows.reserve(config.param_count);
     for (std::size_t i = 0; i < config.param_count; ++i)
-        rows.push_back(parameter_row(config, config.params[i]));
+        if (!named_by_nothing(config, config.params[i]))
+            rows.push_back(parameter_row(config, config.params[i]));
     for (std::size_t s = 0; s < config.source_count; ++s) {
         const bootconf_source &src = config.sources[s];
         if (src.state == BOOTCONF_UNREADABLE || src.capped)
@@ -133,7 +149,7 @@ std::vector<config_row> configured_rows(const bootconf &config) {
     }
     for (std::size_t i = 0; i < config.line_count; ++i) {
         const bootconf_line &l = config.lines[i];
-        if (l.kind != BOOTCONF_BAD)
+        if (!unusable(l))
             continue;
         const std::string where =
             line_origin(config, i) + (l.source == 0 ? " word " + std::to_string(l.line) : "");

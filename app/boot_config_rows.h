@@ -37,6 +37,7 @@ struct config_row {
     std::string running;         // the value now, or why there is none
     std::string origin;          // the winning "file:line" or "kernel command line";
                                  // for a problem row, where it is and what it is
+    bool boot_sets = false;      // some line sets (or would set) `configured`
 };
 
 // `text` with each run of blanks and tabs made one blank and none at either

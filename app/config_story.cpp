@@ -32,7 +32,8 @@ std::string outcome(const bootconf &c, const bootconf_reach &r) {
         return "a glob, which skips it: " + literal(line_origin(c, r.by).c_str()) +
                (c.lines[r.by].kind == BOOTCONF_EXCLUDE ? " excludes it" : " names it");
     case BOOTCONF_EXCLUDES:
-        return "excludes it from every glob";
+        // An exclusion takes a full key: one written as a glob excludes nothing.
+        return c.lines[r.line].glob ? "does nothing" : "excludes it from every glob";
     case BOOTCONF_IN_MASKED:
     case BOOTCONF_IN_UNAPPLIED:
         return std::string("not applied: ") + literal(source.note);

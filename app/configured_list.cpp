@@ -63,19 +63,18 @@ const char *arrow() {
 }
 
 std::string column_of(const config_row &row) {
+    // A parameter that only exclusions or masked files name is not set.
+    const std::string configured = row.boot_sets ? row.configured : "(not set)";
     switch (row.mark) {
     case config_mark::bad_line:
         return row.configured;
     case config_mark::bad_file:
         return "";
-    case config_mark::excluded:
-    case config_mark::masked:
-        return std::string("(not set)") + arrow() + row.running;
     case config_mark::no_such:
     case config_mark::unreadable:
-        return row.configured + arrow() + "(" + row.running + ")";
+        return configured + arrow() + "(" + row.running + ")";
     default:
-        return row.configured + arrow() + row.running;
+        return configured + arrow() + row.running;
     }
 }
 

@@ -43,7 +43,13 @@ std::string sysctl_d_key(std::string_view name) {
     return key;
 }
 
+bool sysctl_d_exact_name(std::string_view name) {
+    return name.find_first_of("*?[=") == std::string_view::npos;
+}
+
 bool sysctl_d_line(std::string_view name, std::string_view value, std::string &line) {
+    if (!sysctl_d_exact_name(name))
+        return false;
     if (value.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos)
         return false;
     if (!value.empty() && (blank(value.front()) || blank(value.back())))
@@ -67,9 +73,13 @@ void copy_parameter(const oidtree_object *node) {
         return;
     }
     if (!sysctl_d_line(node->name, value, line)) {
-        show_box("Nothing copied: the value of \\Zb" + name +
-                 "\\Zn spans lines or has blanks at its ends, which a sysctl.d line cannot "
-                 "hold.");
+        show_box(sysctl_d_exact_name(node->name)
+                     ? "Nothing copied: the value of \\Zb" + name +
+                           "\\Zn spans lines or has blanks at its ends, which a sysctl.d line "
+                           "cannot hold."
+                     : "Nothing copied: the name \\Zb" + name +
+                           "\\Zn holds * ? [ or =, which sysctl.d reads as a glob or as the "
+                           "end of the key.");
         return;
     }
     copy(line);
@@ -105,7 +115,9 @@ void copy_differing(const std::vector<config_row> &rows) {
         text = "Nothing copied.";
     }
     if (!skipped.empty())
-        text += "\n\nLeft out (a value that spans lines or has blanks at its ends):" + skipped;
+        text += "\n\nLeft out (a value that spans lines or has blanks at its ends, or a "
+                "name with * ? [ or =):" +
+                skipped;
     show_box(text);
 }
 

@@ -17,9 +17,15 @@ namespace mibscope {
 // '/'), its path with a leading '/', which keeps the dots where they are.
 std::string sysctl_d_key(std::string_view name);
 
+// Whether sysctl.d reads the name back as exactly this parameter. A name
+// may hold what it reads otherwise (an interface may be called "a*b" or
+// "a=b"): a glob that sets other parameters too, or the end of the key; no
+// escape makes such a key exact.
+bool sysctl_d_exact_name(std::string_view name);
+
 // "key = value\n"; false (and `line` untouched) when the value cannot stand
 // on one line: it holds a line end, a NUL, or blanks at either end that
-// sysctl.d would drop.
+// sysctl.d would drop; or when the name is not exact (above).
 bool sysctl_d_line(std::string_view name, std::string_view value, std::string &line);
 
 // The `y` key: reads the node's value now, copies it as a sysctl.d line and

@@ -106,6 +106,8 @@ void draw_dialog(dialog &d) {
     draw_buttons(d.frame.box, d.frame.button_y, d.buttons, d.focused_button,
                  d.conf.menu_button_shortcuts);
     d.draw();
+    if (d.paste_waiting)
+        draw_note(d.frame.box, paste_waiting_note);
     show();
 }
 
@@ -156,8 +158,17 @@ int run_dialog(dialog &d) {
             }
             continue;
         }
+        if (key.kind == key_event::paste_waiting) {
+            d.paste_waiting = true;
+            draw_dialog(d);
+            continue;
+        }
         if (key.kind == key_event::paste) {
-            if (d.paste && d.paste(key.text, key.cut))
+            const bool was_waiting = d.paste_waiting;
+            d.paste_waiting = false;
+            const bool pasted =
+                (!key.text.empty() || key.cut) && d.paste && d.paste(key.text, key.cut);
+            if (pasted || was_waiting)
                 draw_dialog(d);
             continue;
         }

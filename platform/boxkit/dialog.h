@@ -5,7 +5,8 @@
 // the buttons (Enter, a click, a shortcut letter), moves the focus among
 // them (TAB, Left, Right), closes on ESC when the settings allow it, redraws
 // after a resize and shows the help text on F1. Pasted text goes to the
-// dialog's `paste` alone: it presses no button and moves nothing.
+// dialog's `paste` alone: it presses no button and moves nothing. While a
+// paste waits for its end marker, the box's bottom border says so.
 #pragma once
 
 #include <functional>
@@ -49,7 +50,12 @@ struct dialog {
     // off: true when the dialog took it (the dialog is then drawn anew, once
     // for the whole paste). Null: pastes are ignored.
     std::function<bool(std::u32string_view, bool)> paste{};
+    // A paste is open and the terminal went silent: the bottom border shows
+    // paste_waiting_note, over any note of the dialog's own, until it ends.
+    bool paste_waiting = false;
 };
+
+inline constexpr const char *paste_waiting_note = "Waiting for the end of a paste";
 
 // The caller's settings, or the defaults when there are none.
 boxkit_conf settings_of(const boxkit_conf *conf);

@@ -205,7 +205,7 @@ void form_dialog::draw() {
     const rect &box = d_.frame.box;
     if (text_.scrollable(g_.text.height))
         draw_indicator(box, box.top + d_.frame.separator_row, text_.position(g_.text.height));
-    if (!note_.empty())
+    if (!note_.empty() && !d_.paste_waiting)
         draw_note(box, note_);
     // The terminal's cursor stands in the focused field.
     if (in_field()) {

@@ -93,13 +93,20 @@ mouse_event::action_t mouse_action(unsigned code) {
 input_decoder::input_decoder(decoder_setup setup) : setup_(std::move(setup)) {}
 
 void input_decoder::feed(std::string_view bytes) {
+    if (!bytes.empty())
+        paste_silent_ = false;
     for (char c : bytes)
         step(static_cast<unsigned char>(c));
 }
 
 void input_decoder::time_out() {
-    if (pasting_)
+    if (pasting_) {
+        if (!paste_silent_)
+            events_.push_back({key_event::paste_waiting});
+        paste_silent_ = true;
+        paste_reported_ = true;
         return;
+    }
     if (state_ == state::escape)
         events_.push_back(character_key(esc));
     state_ = state::ground;
@@ -119,7 +126,7 @@ void input_decoder::end_input() {
 
 int input_decoder::wait_ms() const {
     if (pasting_)
-        return -1;
+        return paste_silent_ ? -1 : paste_wait_ms;
     if (state_ != state::ground || utf8_need_ > 0)
         return sequence_wait_ms;
     return -1;
@@ -341,9 +348,10 @@ void input_decoder::paste_character(char32_t cp) {
 }
 
 void input_decoder::finish_paste() {
-    if (!paste_text_.empty() || paste_cut_)
+    if (!paste_text_.empty() || paste_cut_ || paste_reported_)
         events_.push_back(paste_event(std::move(paste_text_), paste_cut_));
     pasting_ = false;
+    paste_reported_ = false;
     paste_text_.clear();
     paste_bytes_ = 0;
     paste_cut_ = false;

@@ -20,6 +20,10 @@
 //   each, line breaks at its end are dropped, other control characters too.
 //   Beyond paste_max_bytes its bytes are dropped and the paste says so. A
 //   paste whose end marker never comes ends as text when the input ends.
+// - A paste that has been silent for paste_wait_ms is reported once per
+//   silence (a paste_waiting event), so that the dialog can say it waits.
+//   It stays a paste: no byte can end it but its end marker, since every
+//   byte, a key the user presses included, may be part of the paste.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +55,8 @@ struct decoder_setup {
 
 // How long the reader waits for the rest of an escape sequence.
 inline constexpr int sequence_wait_ms = 100;
+// How long an open paste may be silent before the decoder reports it.
+inline constexpr int paste_wait_ms = 1000;
 
 class input_decoder {
   public:
@@ -59,13 +65,15 @@ class input_decoder {
     // Decodes `bytes`; the events are queued for next().
     void feed(std::string_view bytes);
     // No byte came within wait_ms(): a pending lone ESC becomes the ESC key,
-    // a cut sequence is dropped. A paste goes on.
+    // a cut sequence is dropped. A paste goes on; the first silence after
+    // its start or after its latest bytes gives a paste_waiting event.
     void time_out();
     // The input has ended: as time_out(), and an unfinished paste ends as
     // the text it has so far.
     void end_input();
     // Milliseconds the reader waits for more before calling time_out(); -1
-    // when it may wait for ever (nothing is pending, or a paste is open).
+    // when it may wait for ever (nothing is pending, or an open paste has
+    // been reported waiting since its latest bytes).
     int wait_ms() const;
     // Takes the next event; false when none is queued.
     bool next(key_event &out);
@@ -97,6 +105,8 @@ class input_decoder {
     decoder_setup setup_;
     state state_ = state::ground;
     bool pasting_ = false;
+    bool paste_silent_ = false;    // the open paste was reported waiting since its latest bytes
+    bool paste_reported_ = false;  // the open paste was reported waiting at all
     bool alt_ = false;             // the sequence came after an extra ESC (Alt)
     std::u32string paste_text_;    // the open paste's text so far
     size_t paste_bytes_ = 0;       // its bytes so far

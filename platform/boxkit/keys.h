@@ -51,13 +51,17 @@ inline constexpr size_t paste_max_bytes = 64 * 1024;
 
 // One event from the terminal.
 struct key_event {
-    enum kind_t { character, function, mouse, paste, error } kind;
+    // paste_waiting: a paste is open and the terminal has been silent for
+    // paste_wait_ms; its text so far waits for the end marker. A paste
+    // event always follows, when the end marker comes or the input ends.
+    enum kind_t { character, function, mouse, paste, paste_waiting, error } kind;
     char32_t ch = 0;                              // character: its code point
     function_key key = function_key::other;       // function
     mouse_event pointer{0, 0, mouse_event::none}; // mouse
     // paste: the whole text of a bracketed paste, for a form field, never
     // keys (no Enter, no shortcut, no ESC). It holds no control character:
-    // each TAB and each line break inside it is one blank.
+    // each TAB and each line break inside it is one blank. Empty only when
+    // it ends a paste that was reported waiting.
     std::u32string text{};
     bool cut = false; // paste: the paste was longer than paste_max_bytes; the rest was dropped
 

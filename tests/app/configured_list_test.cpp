@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/boot_config_rows.h"
+#include "app/config_story.h"
 #include "app/configured_list.h"
 #include "app/copy_setting.h"
 #include "app/main_window.h"
@@ -255,6 +256,58 @@ TEST_F(ConfiguredList, GoToFocusesTheParameterInTheTree) {
     EXPECT_EQ(mibscope::run_main_window(w), 0);
 }
 
+// An exclusion takes a full key: "-vm.*" excludes nothing, so it makes no
+// parameter an "excluded" row; the line is listed as one the boot cannot
+// use, with the reason on the bottom line.
+TEST_F(ConfiguredList, AGlobExclusionIsAProblemLineNotExcludedRows) {
+    const std::string site = std::string(BOOT_CONFIG_FIXTURE) + "/usr/lib/sysctl.d/10-site.conf";
+    write("proc/cmdline", "quiet\n");
+    write("usr/lib/sysctl.d/10-site.conf", "-vm.*\n-kernel.*name\nkernel.hostname = box\n");
+    term::then([&] {
+        EXPECT_FALSE(shows("vm.swappiness")) << term::text();
+        EXPECT_FALSE(shows("kernel.domainname")) << term::text();
+        EXPECT_TRUE(shows("1 parameter named at boot, 0 running otherwise."));
+        const std::vector<std::string> rows = rows_from("kernel.hostname", 3);
+        EXPECT_EQ(rows[0], "same kernel.hostname box → box");
+        EXPECT_TRUE(rows[1].starts_with("bad line ")) << rows[1];
+        EXPECT_TRUE(rows[1].ends_with(" -vm.*")) << rows[1];
+        EXPECT_TRUE(rows[2].ends_with(" -kernel.*name")) << rows[2];
+    });
+    term::press(down);
+    term::then([&] {
+        EXPECT_EQ(bottom(), site + ":1: an exclusion takes a full key: a glob excludes nothing");
+    });
+    term::type("\x1b");
+    mibscope::show_configured(w);
+
+    // The story of a parameter it matches says that it does nothing.
+    bootconf *config = mibscope::read_boot_config(w.tree);
+    std::string story;
+    for (std::size_t i = 0; i < config->param_count; ++i)
+        if (std::string(config->params[i].name) == "vm.swappiness")
+            story = mibscope::story_text(*config, config->params[i], "60");
+    bootconf_free(config);
+    EXPECT_NE(story.find("10-site.conf:1: does nothing (glob)"), std::string::npos) << story;
+    EXPECT_EQ(story.find("excludes it"), std::string::npos) << story;
+}
+
+// A parameter that only an exclusion names is not set at boot, whether it
+// can be read or not, and whether it exists or not.
+TEST_F(ConfiguredList, ExcludedOnlyRowsSayNotSet) {
+    write("proc/cmdline", "quiet\n");
+    write("usr/lib/sysctl.d/10-site.conf", "-kernel.secret\n-kernel.nosuch\n-vm.swappiness\n");
+    term::then([&] {
+        EXPECT_EQ(
+            rows_from("kernel.secret", 3),
+            (std::vector<std::string>{"unreadable kernel.secret (not set) → (No RD flag)",
+                                      "excluded vm.swappiness (not set) → 60",
+                                      "no such kernel.nosuch (not set) → (no such parameter)"}))
+            << term::text();
+    });
+    term::type("\x1b");
+    mibscope::show_configured(w);
+}
+
 // Nothing configured: a box says so instead of an empty list. A command line
 // that cannot be read is a row of its own.
 TEST_F(ConfiguredList, NothingConfiguredSaysSo) {
@@ -296,6 +349,11 @@ TEST(ConfiguredValues, SysctlDLinesReadBackAsTheSameParameter) {
         {"kernel.domainname", "", "kernel.domainname = \n"},
         {"kernel.x", "two\nlines", nullptr},
         {"kernel.x", " padded", nullptr},
+        // Interface names may hold what sysctl.d reads as a glob or as the
+        // end of the key: such a line would set other parameters, or none.
+        {"net.ipv4.conf.a*b?c.rp_filter", "0", nullptr},
+        {"net.ipv4.conf.x[1].rp_filter", "0", nullptr},
+        {"net.ipv4.conf.a=b.rp_filter", "0", nullptr},
     };
     for (const line_case &c : cases) {
         std::string line = "untouched";

@@ -316,16 +316,25 @@ TEST_F(Dialog, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
                            SIGALRM,   SIGXFSZ,  SIGXCPU,      SIGVTALRM, SIGPROF, SIGSEGV, SIGBUS,
                            SIGFPE,    SIGILL,   SIGABRT,      SIGSYS,    SIGTRAP, SIGIO,   SIGPWR,
                            SIGSTKFLT, SIGRTMIN, SIGRTMIN + 3, SIGRTMAX};
-    for (const int signal : signals) {
-        SCOPED_TRACE(signal);
-        tmux_session s(
-            {"sh", "-c", shell, "sh", BOXKIT_DRIVER, "form", "--field", "|0|0|text|0|0|20|0|24"});
+    // The sessions run side by side, each with its own tmux server: all are
+    // started, then each is signalled once its form is up, then each is read.
+    std::vector<std::unique_ptr<tmux_session>> sessions;
+    for (size_t i = 0; i < std::size(signals); ++i)
+        sessions.push_back(std::make_unique<tmux_session>(std::vector<std::string>{
+            "sh", "-c", shell, "sh", BOXKIT_DRIVER, "form", "--field", "|0|0|text|0|0|20|0|24"}));
+    for (size_t i = 0; i < std::size(signals); ++i) {
+        SCOPED_TRACE(signals[i]);
+        tmux_session &s = *sessions[i];
         ASSERT_TRUE(s.wait_for_text("<Cancel>"));
         const int driver = s.child_pid();
         ASSERT_GT(driver, 0);
-        ::kill(driver, signal);
+        ::kill(driver, signals[i]);
+    }
+    for (size_t i = 0; i < std::size(signals); ++i) {
+        SCOPED_TRACE(signals[i]);
+        tmux_session &s = *sessions[i];
         ASSERT_TRUE(s.wait_for_text("rc=")) << s.screen();
-        EXPECT_TRUE(s.wait_for_text("tty=restored\nrc=" + std::to_string(128 + signal) + "."))
+        EXPECT_TRUE(s.wait_for_text("tty=restored\nrc=" + std::to_string(128 + signals[i]) + "."))
             << s.screen();
         EXPECT_EQ(s.pane_format(pane_modes), modes_of_a_shell);
     }

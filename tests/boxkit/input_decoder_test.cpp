@@ -56,7 +56,8 @@ std::string name_of(function_key key) {
 
 // The events as one line: keys by name, characters as themselves (control
 // characters as ^X), a paste's text in {} (followed by "cut" when its end was
-// dropped), mouse events as click/up/down@y,x.
+// dropped), a paste reported waiting for its end as ..., mouse events as
+// click/up/down@y,x.
 std::string render(input_decoder &d) {
     std::string out;
     key_event e;
@@ -69,6 +70,8 @@ std::string render(input_decoder &d) {
             const char *what[] = {"none", "click", "up", "down"};
             out += std::string(what[e.pointer.action]) + "@" + std::to_string(e.pointer.y) + "," +
                    std::to_string(e.pointer.x);
+        } else if (e.kind == key_event::paste_waiting) {
+            out += "...";
         } else if (e.kind == key_event::paste) {
             out += '{';
             for (char32_t cp : e.text)
@@ -162,23 +165,34 @@ TEST(InputDecoder, APasteIsOneTextNeverKeys) {
 
 TEST(InputDecoder, APasteLastsUntilItsEndMarkerHoweverLongItPauses) {
     // A stall on a slow link: the newline after it is a blank, not Enter.
+    // Each silence inside the paste is reported once, after paste_wait_ms.
     input_decoder d;
     d.feed("\x1b[200~XYZ");
+    EXPECT_EQ(render(d), "");
+    EXPECT_EQ(d.wait_ms(), boxkit::paste_wait_ms);
+    d.time_out();
     EXPECT_EQ(d.wait_ms(), -1);
     d.time_out();
-    d.time_out();
-    EXPECT_EQ(render(d), "");
+    EXPECT_EQ(render(d), "...");
     d.feed("\r rm\x1b");
+    EXPECT_EQ(d.wait_ms(), boxkit::paste_wait_ms);
     d.time_out(); // even inside the end marker
     d.feed("[201~\r");
-    EXPECT_EQ(render(d), "{XYZ  rm} ^M");
+    EXPECT_EQ(render(d), "... {XYZ  rm} ^M");
+    EXPECT_EQ(d.wait_ms(), -1);
     // Without an end marker, the paste ends as text when the input ends.
     d.feed("\x1b[200~c\rd\r");
     d.time_out();
-    EXPECT_EQ(render(d), "");
+    EXPECT_EQ(render(d), "...");
     d.end_input();
     EXPECT_EQ(render(d), "{c d}");
     EXPECT_EQ(d.wait_ms(), -1);
+    // A paste reported waiting ends with a paste event even when it holds
+    // nothing, so that the report is always followed by its end.
+    d.feed("\x1b[200~\r");
+    d.time_out();
+    d.feed("\x1b[201~");
+    EXPECT_EQ(render(d), "... {}");
 }
 
 TEST(InputDecoder, APasteKeepsItsFirstBytesAndSaysItWasCut) {
@@ -236,14 +250,24 @@ TEST(InputDecoder, WithoutUtf8EachByteIsACharacter) {
 }
 
 // The dialogs fed a terminal's bytes.
-class TerminalBytes : public MemoryDialog {};
+class TerminalBytes : public MemoryDialog {
+  protected:
+    static constexpr const char *waiting_note = "Waiting for the end of a paste";
+};
 
 TEST_F(TerminalBytes, APasteInTheMenuPressesNoButtonAndMovesNothing) {
     const boxkit_conf conf = main_menu_conf();
     std::vector<boxkit_menuitem> items = rows(5);
     int focus = 1;
-    term::input("\x1b[200~sysctl -w kernel.core_pattern=|/tmp/x\r\x1b[B\x1b[201~");
-    term::then([] { EXPECT_TRUE(shows("bottom 1")) << term::text(); });
+    // A paste that waits for its end marker says so on the box's bottom
+    // border until it ends.
+    term::input("\x1b[200~sysctl -w kernel.core_pattern=|/tmp/x\r");
+    term::then([] {
+        EXPECT_EQ(row_of(waiting_note), row_of("<Quit>") + 1) << term::text();
+        EXPECT_TRUE(shows("bottom 1"));
+    });
+    term::input("\x1b[B\x1b[201~");
+    term::then([] { EXPECT_TRUE(shows("bottom 1") && !shows(waiting_note)) << term::text(); });
     term::input("\x1bx\x1b[99~\x1b[<0;1;1M\x1b[201~\x1b[1~");
     term::then([] { EXPECT_TRUE(shows("bottom 0")) << term::text(); });
     term::input("\x1b");
@@ -292,7 +316,15 @@ TEST_F(TerminalBytes, APasteInAFormIsInsertedWithoutItsControlsAndNeverAccepts) 
     // and a stall in the paste does not end it; the final ESC closes.
     term::input("\x1b\r\x1bx\x1b[99~\x1b[<0;1;1M");
     term::input("\x1b[200~ |/tmp/x");
+    term::then([] {
+        EXPECT_TRUE(shows(waiting_note)) << term::text();
+        EXPECT_FALSE(shows("/tmp/x")); // nothing inserted yet
+    });
     term::input("\r\n\tz\x1b\x1b[201~");
+    term::then([] {
+        EXPECT_FALSE(shows(waiting_note)) << term::text();
+        EXPECT_TRUE(shows("core |/tmp/x  z"));
+    });
     term::input("\x1b");
     EXPECT_EQ(boxkit_form(&conf, "New value:", 0, 0, 0, 1, &field, nullptr), BOXKIT_ESC);
     EXPECT_STREQ(field.value, "core |/tmp/x  z");

@@ -1,17 +1,18 @@
 // Helpers for the end-to-end tests: a program started in tmux through a shell
 // that reports, once the program has ended, whether the terminal's modes were
-// given back and the exit status; and small readers of the screen.
+// given back and the exit status; waits on the screen, whose readers are
+// screen_text.h's.
 #pragma once
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
 
+#include "tests/support/screen_text.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/tmux_session.h"
 
@@ -41,24 +42,22 @@ inline std::vector<std::string> fake_program(const std::vector<std::string> &own
     return argv;
 }
 
+using screen_text::bottom_of;
+using screen_text::box_view;
+using screen_text::box_with;
+using screen_text::cells;
+using screen_text::column_of;
+using screen_text::line_with;
+using screen_text::lines;
 using test_support::read_file;
 
-// One file of a fixture /proc/sys: its path below the root, its content, its mode.
-struct fixture_file {
-    std::string path;
-    std::string content;
-    mode_t mode = 0644;
-};
+using test_support::fixture_file;
 
 // The root of the program built on the /proc/sys layer (E2E_FIXTURE_PROGRAM),
 // built afresh with `files`: the program reads it at start-up.
 inline std::filesystem::path fresh_fixture_sys(const std::vector<fixture_file> &files) {
-    const std::filesystem::path root = E2E_FIXTURE_SYS;
-    test_support::own_directory(root.parent_path().string());
-    std::filesystem::remove_all(root);
-    for (const fixture_file &f : files)
-        test_support::write_file(root / f.path, f.content, f.mode);
-    return root;
+    test_support::fresh_tree(E2E_FIXTURE_SYS, files);
+    return E2E_FIXTURE_SYS;
 }
 
 // Why a program cannot be run under valgrind here, or the empty text when it can.
@@ -90,50 +89,12 @@ inline tmux_test::session_options terminal(int width = 100, int height = 30) {
     return tmux_test::session_options{width, height, {"LANG=C.UTF-8"}};
 }
 
-// The screen's lines.
-inline std::vector<std::string> lines(const std::string &screen) {
-    std::vector<std::string> r;
-    std::istringstream in(screen);
-    for (std::string line; std::getline(in, line);)
-        r.push_back(line);
-    return r;
-}
-
-// The line holding `text`, or "" when none does.
-inline std::string line_with(const std::string &screen, const std::string &text) {
-    for (const std::string &line : lines(screen))
-        if (line.find(text) != std::string::npos)
-            return line;
-    return "";
-}
-
-// Column (in bytes from the line's start) of `text` on the first line that holds
-// it; -1 when none does. Lines of one box start with the same border bytes, so
-// differences of columns on them are differences of screen columns.
-inline long column_of(const std::string &screen, const std::string &text) {
-    for (const std::string &line : lines(screen)) {
-        const size_t at = line.find(text);
-        if (at != std::string::npos)
-            return static_cast<long>(at);
-    }
-    return -1;
-}
-
 // Waits until the screen no longer holds `text`. Each pass of the main loop
 // clears the screen before the menu comes back, so a caller waits for what the
 // new screen shows before it relies on what has gone.
 inline bool wait_gone(tmux_test::tmux_session &s, const std::string &text) {
     return s.wait_until(
         [&](const std::string &screen) { return screen.find(text) == std::string::npos; });
-}
-
-// The screen's last line (the focused row's bottom text), without its
-// leading blanks.
-inline std::string bottom_of(const std::string &screen) {
-    const std::vector<std::string> l = lines(screen);
-    const std::string last = l.empty() ? "" : l.back();
-    const size_t start = last.find_first_not_of(' ');
-    return start == std::string::npos ? "" : last.substr(start);
 }
 
 // Waits until the bottom line is `text`.
@@ -157,74 +118,6 @@ inline bool move_down_to(tmux_test::tmux_session &s, const std::string &name, in
             return false;
     }
     return bottom == name;
-}
-
-// A line as its screen cells, one UTF-8 character each (the screens of these
-// tests hold no wide characters).
-inline std::vector<std::string> cells(const std::string &line) {
-    std::vector<std::string> r;
-    for (unsigned char c : line) {
-        if ((c & 0xC0) == 0x80 && !r.empty())
-            r.back() += static_cast<char>(c);
-        else
-            r.emplace_back(1, static_cast<char>(c));
-    }
-    return r;
-}
-
-// What one bordered box shows: the title in its top border, and its text rows
-// down to the line above its buttons, each without the border, the one blank
-// of padding and trailing blanks; trailing empty rows left out.
-struct box_view {
-    std::string title;
-    std::vector<std::string> text;
-};
-
-// The box whose text holds `anchor`: the nearest left border "│" left of the
-// anchor's first occurrence gives the box's column. Empty when no line holds
-// `anchor`.
-inline box_view box_with(const std::string &screen, const std::string &anchor) {
-    const std::vector<std::string> rows = lines(screen);
-    std::vector<std::vector<std::string>> grid;
-    for (const std::string &line : rows)
-        grid.push_back(cells(line));
-    auto cell = [&](size_t row, size_t col) -> std::string {
-        return row < grid.size() && col < grid[row].size() ? grid[row][col] : "";
-    };
-    box_view box;
-    size_t row = 0;
-    long left = -1;
-    for (; row < grid.size() && left < 0; ++row) {
-        const size_t at = rows[row].find(anchor);
-        if (at == std::string::npos)
-            continue;
-        const long col = static_cast<long>(cells(rows[row].substr(0, at)).size());
-        for (left = col - 1; left >= 0 && cell(row, static_cast<size_t>(left)) != "│"; --left) {
-        }
-    }
-    if (left < 0)
-        return box;
-    const size_t col = static_cast<size_t>(left);
-    size_t first = row - 1;
-    while (first > 0 && cell(first - 1, col) == "│")
-        --first;
-    if (first > 0) {
-        for (size_t c = col + 1; c < grid[first - 1].size() && cell(first - 1, c) != "┐"; ++c)
-            if (cell(first - 1, c) != "─")
-                box.title += cell(first - 1, c);
-    }
-    for (size_t r = first; r < grid.size() && cell(r, col) == "│"; ++r) {
-        std::string text;
-        for (size_t c = col + 1; c < grid[r].size() && cell(r, c) != "│"; ++c)
-            text += cell(r, c);
-        if (!text.empty() && text[0] == ' ')
-            text.erase(0, 1);
-        text.erase(text.find_last_not_of(' ') + 1);
-        box.text.push_back(text);
-    }
-    while (!box.text.empty() && box.text.back().empty())
-        box.text.pop_back();
-    return box;
 }
 
 // Waits for the program to end and returns what the shell reported after it.

@@ -1,8 +1,9 @@
 // What the kernel layer does to the user's texts, on the real program in
-// tmux: writes the kernel takes only in part or that are empty, a parameter
-// that cannot be read, a directory replaced by a link after the snapshot, a
-// value beyond the size cap, names and values that look like markup or hold
-// control characters, and the flags an ordinary user sees.
+// tmux: writes the kernel takes only in part or that are empty (cut by a file
+// size limit, and on the real kernel), and the flags an ordinary user sees.
+// The in-memory kernel's partial writes, a directory replaced by a link after
+// the snapshot, a value beyond the size cap, and names and values that look
+// like markup run in one process (tests/app_screen).
 #include <unistd.h>
 
 #include <chrono>
@@ -28,7 +29,6 @@ using e2e::terminal;
 using e2e::wait_bottom;
 using e2e::wait_gone;
 using test_support::temp_dir;
-using test_support::temp_file;
 using tmux_test::tmux_session;
 
 const char *const form_last_line = "Write the new value in form. TAB to switch to buttons.";
@@ -100,29 +100,6 @@ TEST_F(KernelFaultsE2E, PartialEmptyAndWriteOnlyWritesOnAFixtureFile) {
     EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
 }
 
-TEST_F(KernelFaultsE2E, PartialAndEmptyWritesOnTheInMemoryKernel) {
-    temp_file log;
-    tmux_session s(checked(e2e::fake_program(
-                       {"--take-part", "kern.hostname", "3", "--write-log", log.path()}, {})),
-                   terminal());
-    ASSERT_TRUE(s.wait_for_text("+ kern"));
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(e2e::move_down_to(s, "kern.hostname"));
-    ASSERT_TRUE(set_text(s, "beta.example", "Value set only in part")) << s.screen();
-    EXPECT_EQ(
-        box_with(s.screen(), "Value set only in part").text,
-        (std::vector<std::string>{"Value set only in part: the kernel took only part of the text.",
-                                  "", "Before: alpha.example", "Typed: beta.example", "Now: bet"}))
-        << s.screen();
-    ASSERT_TRUE(close_box(s, "Value set only in part"));
-    ASSERT_TRUE(set_text(s, "", "bet -> ")) << s.screen();
-    ASSERT_TRUE(close_box(s, "bet ->"));
-    s.send_keys({"q"});
-    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
-    // The whole text was sent each time: the kernel chose what to keep.
-    EXPECT_EQ(read_file(log.path()), "1.3 626574612e6578616d706c6500\n1.3 00\n");
-}
-
 // Linux's integer handlers store each number as they parse it and return a
 // short count for what is left: on the real /proc/sys, in a network namespace
 // of its own (net.core.somaxconn is private to it), "10 20" sets 10 and the
@@ -192,74 +169,6 @@ TEST_F(KernelFaultsE2E, AWrittenRowShowsItsNewValueOnTheRealKernel) {
     s.send_keys({"q"});
     EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
     EXPECT_EQ(read_file("/proc/sys/kernel/domainname"), host);
-}
-
-// The directory "kernel" becomes a link to a directory outside the tree after
-// the snapshot: nothing there is read or written.
-TEST_F(KernelFaultsE2E, ADirectoryReplacedByALinkIsNotFollowed) {
-    temp_dir outside("kernel-faults-outside");
-    test_support::write_file(outside.path() + "/hostname", "outside\n");
-    const fs::path root = fresh_fixture_sys({{"kernel/hostname", "alpha\n"}});
-    tmux_session s(checked({E2E_FIXTURE_PROGRAM, "-V"}), terminal());
-    ASSERT_TRUE(s.wait_for_text("+ kernel"));
-    fs::remove_all(root / "kernel");
-    fs::create_directory_symlink(outside.path(), root / "kernel");
-
-    s.send_keys({"Enter", "Down"});
-    ASSERT_TRUE(wait_bottom(s, "kernel.hostname"));
-    EXPECT_EQ(e2e::line_with(s.screen(), ".hostname").find("outside"), std::string::npos);
-    s.send_keys({"p"});
-    ASSERT_TRUE(s.wait_for_text("Too many levels of symbolic links")) << s.screen();
-    ASSERT_TRUE(close_box(s, "OID:"));
-    ASSERT_TRUE(set_text(s, "evil", "Cannot set value: error sysctl() Too many levels"))
-        << s.screen();
-    ASSERT_TRUE(close_box(s, "Cannot set value"));
-    EXPECT_EQ(read_file(outside.path() + "/hostname"), "outside\n");
-    s.send_keys({"q"});
-    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
-}
-
-TEST_F(KernelFaultsE2E, AValueBeyondTheSizeCapIsAReason) {
-    fresh_fixture_sys({{"kernel/huge", std::string((16u << 20) + 1, 'x')}});
-    tmux_session s(checked({E2E_FIXTURE_PROGRAM, "-V"}), terminal());
-    ASSERT_TRUE(s.wait_for_text("+ kernel"));
-    s.send_keys({"Enter", "Down"});
-    ASSERT_TRUE(wait_bottom(s, "kernel.huge"));
-    EXPECT_EQ(e2e::line_with(s.screen(), ".huge").find("xxx"), std::string::npos) << s.screen();
-    s.send_keys({"p"});
-    ASSERT_TRUE(s.wait_for_text("Cannot get value: File too large")) << s.screen();
-    ASSERT_TRUE(close_box(s, "OID:"));
-    s.send_keys({"q"});
-    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
-}
-
-// The form has no markup: a backslash shows as itself there. A newline in a
-// name shows as ^J and keeps the Name line and the form's first line whole.
-TEST_F(KernelFaultsE2E, NamesAndValuesShowAsTheyAre) {
-    fresh_fixture_sys({{"kernel/a\nb", "1\n"}, {"kernel/m\\Zbark", "\\Zu under\n"}});
-    tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal());
-    ASSERT_TRUE(s.wait_for_text("+ kernel"));
-    s.send_keys({"Enter", "Down"});
-    ASSERT_TRUE(wait_bottom(s, "kernel.a^Jb"));
-    s.send_keys({"p"});
-    ASSERT_TRUE(s.wait_for_text("Name: kernel.a^Jb")) << s.screen();
-    ASSERT_TRUE(close_box(s, "OID:"));
-    s.send_keys({"s"});
-    ASSERT_TRUE(s.wait_for_text(form_last_line));
-    EXPECT_EQ(box_with(s.screen(), "kernel.a^Jb,").text.at(0), "kernel.a^Jb,") << s.screen();
-    s.send_keys({"Escape"});
-    ASSERT_TRUE(wait_gone(s, form_last_line));
-
-    s.send_keys({"Down", "s"});
-    ASSERT_TRUE(s.wait_for_text(form_last_line));
-    const std::vector<std::string> form = box_with(s.screen(), "kernel.m\\Zbark,").text;
-    ASSERT_GE(form.size(), 2u) << s.screen();
-    EXPECT_EQ(form[1], "Type: string, Format: A, Current value: \\Zu under.") << s.screen();
-    EXPECT_EQ(form.back(), "\\Zu under") << s.screen();
-    s.send_keys({"Escape"});
-    ASSERT_TRUE(wait_gone(s, form_last_line));
-    s.send_keys({"q"});
-    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
 }
 
 // The program run as nobody on root's files: the flags are nobody's.

@@ -2,10 +2,8 @@
 // a fixture directory: a paste is text and never keys, and escape sequences
 // the program does not know are dropped whole, in the main menu and in the
 // Set Value form. The parameter's file must come out byte for byte as it was.
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -128,16 +126,21 @@ TEST_F(KeyboardE2E, UnknownSequencesKeepTheFormAndItsText) {
     quit(s);
 }
 
-// A paste that stalls (a slow ssh link) stays a paste: its line break after
-// the stall is a blank, not Enter, and nothing is written.
+// A paste that stalls (a slow ssh link) stays a paste: the form says it waits
+// for the end marker, its line break after the stall is a blank, not Enter,
+// and nothing is written. The stall lasts until the note shows, a second
+// (paste_wait_ms), ten times the longest wait for the rest of a sequence.
 TEST_F(KeyboardE2E, APasteThatStallsStaysAPaste) {
     tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal(110, 30));
     open_form(s);
     s.type("\x1b[200~XYZ");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The silence is shown; the text waits for the end marker.
+    ASSERT_TRUE(s.wait_for_text("Waiting for the end of a paste")) << s.screen();
+    EXPECT_EQ(s.screen().find("XYZ"), std::string::npos);
     s.type("\r rm\x1b[201~");
     ASSERT_TRUE(s.wait_for_text("coreXYZ  rm")) << s.screen();
     EXPECT_NE(s.screen().find("Current value"), std::string::npos);
+    EXPECT_EQ(s.screen().find("Waiting for the end"), std::string::npos);
     EXPECT_EQ(read_file(root / "kernel/core_pattern"), core_pattern);
     s.send_keys({"Escape"});
     ASSERT_TRUE(s.wait_for_text("<Navigate>"));

@@ -1,19 +1,12 @@
-// The program on the in-memory kernel, for end-to-end tests in a terminal.
+// The program on the in-memory kernel, for end-to-end tests in a terminal: its
+// tree comes through the FreeBSD kernel layer's walk over the kernel's
+// emulation of FreeBSD's sysctl().
 // Leading arguments of its own choose the kernel; they are removed before the
 // rest goes to the program's entry point as its command line:
 //
 //   mibscope_on_fake_kernel --mib <file> [--no-module] [--no-mib]
-//                           [--write-log <file>] [--grow-after-probe <name>]
-//                           [--take-part <name> <bytes>] [--] [program options...]
-//
-// --grow-after-probe: right after the first size probe of <name>, its value
-// becomes three times as long (a string repeated, still ending in one NUL), so
-// that the read that follows finds more than twice the probed size.
-// --take-part: the first write of <name> keeps only its first <bytes> bytes and
-// fails as a write the kernel took in part (fake_kernel::take_part).
+//                           [--write-log <file>] [--] [program options...]
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <utility>
@@ -28,9 +21,6 @@ int main(int argc, char **argv) {
     bool module_loaded = true;
     bool mib_fails = false;
     std::string write_log;
-    std::string grow;
-    std::string take_part;
-    size_t take_bytes = 0;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -38,11 +28,6 @@ int main(int argc, char **argv) {
             mib_path = argv[++i];
         } else if (arg == "--write-log" && i + 1 < argc) {
             write_log = argv[++i];
-        } else if (arg == "--grow-after-probe" && i + 1 < argc) {
-            grow = argv[++i];
-        } else if (arg == "--take-part" && i + 2 < argc) {
-            take_part = argv[++i];
-            take_bytes = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--no-module") {
             module_loaded = false;
         } else if (arg == "--no-mib") {
@@ -57,8 +42,7 @@ int main(int argc, char **argv) {
     if (mib_path.empty()) {
         std::fprintf(stderr,
                      "usage: %s --mib <file> [--no-module] [--no-mib] "
-                     "[--write-log <file>] [--grow-after-probe <name>] "
-                     "[--take-part <name> <bytes>] [--] [options...]\n",
+                     "[--write-log <file>] [--] [options...]\n",
                      argv[0]);
         return 2;
     }
@@ -72,20 +56,6 @@ int main(int argc, char **argv) {
     fake_kernel::set_mib_fails(mib_fails);
     if (!write_log.empty())
         fake_kernel::set_write_log(write_log);
-    if (!take_part.empty())
-        fake_kernel::take_part(take_part, take_bytes);
-    if (!grow.empty()) {
-        std::vector<unsigned char> value = fake_kernel::value_of(grow);
-        const bool ends_in_nul = !value.empty() && value.back() == 0;
-        if (ends_in_nul)
-            value.pop_back();
-        std::vector<unsigned char> grown;
-        for (int copy = 0; copy < 3; ++copy)
-            grown.insert(grown.end(), value.begin(), value.end());
-        if (ends_in_nul)
-            grown.push_back(0);
-        fake_kernel::change_after_probe(grow, grown);
-    }
 
     // The program sees its own name followed by the remaining arguments.
     std::vector<std::string> program_args = {argv[0]};

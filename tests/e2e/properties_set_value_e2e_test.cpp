@@ -1,11 +1,10 @@
-// The properties box and Set Value of the program in a real terminal: on the
-// in-memory kernel (numbers, strings, a list, refused nodes and refused texts),
-// on a fixture /proc/sys tree, on this machine's /proc/sys as root, and a
-// session under valgrind.
+// Set Value of the program in a real terminal: on this machine's /proc/sys as
+// root, and an editing session under valgrind. On the in-memory kernel and on
+// a fixture /proc/sys tree the properties box and Set Value run in one process
+// (tests/app_screen).
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using e2e::box_with;
 using e2e::checked;
 using e2e::ending;
@@ -27,20 +25,6 @@ using e2e::wait_gone;
 using test_support::temp_file;
 using tmux_test::tmux_session;
 using text_rows = std::vector<std::string>;
-
-std::vector<std::string> fake_program(const std::string &write_log,
-                                      const std::vector<std::string> &options = {}) {
-    std::vector<std::string> own;
-    if (!write_log.empty())
-        own = {"--write-log", write_log};
-    return checked(e2e::fake_program(own, options));
-}
-
-// Moves the focus to the row shown as `name`, from the first row (`first`) down.
-bool focus_row(tmux_session &s, const std::string &first, const std::string &name) {
-    s.send_keys({"Home"});
-    return wait_bottom(s, first) && e2e::move_down_to(s, name);
-}
 
 std::string joined(const text_rows &rows) {
     std::string r;
@@ -62,25 +46,6 @@ std::string joined(const text_rows &rows) {
     return ::testing::AssertionFailure() << "title [" << seen.title << "], text:\n"
                                          << joined(seen.text) << "screen:\n"
                                          << s.screen();
-}
-
-// The properties box's text rows for a node.
-text_rows properties_text(const std::string &oid, const std::string &name,
-                          const text_rows &description, const std::string &flags,
-                          const std::string &type, const std::string &format,
-                          const std::string &handler, const text_rows &value) {
-    text_rows r = {"OID: " + oid, "", "Name: " + name, ""};
-    for (size_t i = 0; i < description.size(); ++i)
-        r.push_back(i == 0 ? "Description: " + description[i] : description[i]);
-    if (description.empty())
-        r.push_back("Description:");
-    for (const std::string &row :
-         {std::string(""), "Flags:" + flags, std::string(""), "Type: " + type, std::string(""),
-          format.empty() ? "Format:" : "Format: " + format, std::string(""), "Handler: " + handler,
-          std::string(""), std::string("Value:")})
-        r.push_back(row);
-    r.insert(r.end(), value.begin(), value.end());
-    return r;
 }
 
 // The set-value form's text rows and its field.
@@ -124,233 +89,6 @@ class PropertiesSetValueE2E : public ::testing::Test {
             GTEST_SKIP() << "tmux is not available";
     }
 };
-
-// Opens kern and hw, the two subtrees that hold the test nodes.
-void expand_kern_and_hw(tmux_session &s) {
-    ASSERT_TRUE(s.wait_for_text("+ hw"));
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(s.wait_for_text(".ostype"));
-    s.send_keys({"End"});
-    ASSERT_TRUE(wait_bottom(s, "hw"));
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(s.wait_for_text(".ncpu"));
-}
-
-TEST_F(PropertiesSetValueE2E, PropertiesBoxShowsTheNodeAndClosesOnTheSameRow) {
-    struct properties_case {
-        std::string row;
-        std::string close_key;
-        std::string title; // the row's shown name, not the full one
-        text_rows text;
-    };
-    const std::vector<properties_case> cases = {
-        {"kern", "Enter", "kern",
-         properties_text("1", "kern", {"High kernel, proc, limits &c"}, "RD", "node", "N",
-                         "Undefined", {"No value, parameter is a NODE"})},
-        {"kern.maxfiles", "Escape", ".maxfiles",
-         properties_text("1 .2", "kern.maxfiles", {"Maximum number of files"}, "RD, WR, TUN",
-                         "integer", "I", "Defined", {"12000"})},
-        {"kern.motd", "Enter", ".motd",
-         properties_text("1 .5", "kern.motd", {"Message of the day", "spanning two lines"}, "RD",
-                         "string", "A", "Defined", {"line one", "line two"})},
-        {"hw.secret", "Escape", ".secret",
-         properties_text("3 .2", "hw.secret", {"Readable by nobody"}, "WR", "integer", "I",
-                         "Defined", {"No RD flag"})},
-        {"hw.ports", "Enter", ".ports",
-         properties_text("3 .1234", "hw.ports", {"Three ports"}, "RD, WR", "integer", "I",
-                         "Defined", {"10,20,30"})},
-        // A bit without a name is not shown; no handler; no format.
-        {"hw.flagged", "Escape", ".flagged",
-         properties_text("3 .4", "hw.flagged", {"Flags of note"}, "RD, WR, MPSAFE, NOFETCH",
-                         "uint16_t", "", "Undefined", {"7"})},
-    };
-
-    tmux_session s(fake_program(""), terminal(100, 40));
-    ASSERT_TRUE(s.started());
-    expand_kern_and_hw(s);
-    for (const properties_case &c : cases) {
-        SCOPED_TRACE(c.row);
-        ASSERT_TRUE(focus_row(s, "kern", c.row)) << s.screen();
-        s.send_keys({"p"});
-        EXPECT_TRUE(shows_box(s, "OID:", c.title, c.text));
-        EXPECT_TRUE(s.wait_for_text("<Close>"));
-        s.send_keys({c.close_key});
-        EXPECT_TRUE(back_on_row(s, "OID:", c.row));
-    }
-    s.send_keys({"q"});
-    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
-}
-
-TEST_F(PropertiesSetValueE2E, SetValueWritesWhatIsConfirmedAndNothingElse) {
-    struct set_case {
-        std::string row;
-        std::string type;
-        std::string format;
-        std::string current;              // the form's current value and initial field
-        std::string typed;                // the field's new text
-        std::vector<std::string> confirm; // Enter in the field, or the Set Value button
-        std::string result;               // the result box
-        std::string written;              // the write log's new line; "" for none
-    };
-    const std::vector<std::string> enter = {"Enter"};
-    const std::vector<std::string> button = {"Tab", "Enter"};
-    const std::vector<set_case> cases = {
-        {"kern.maxfiles", "integer", "I", "12000", "12345", enter, "12000 -> 12345",
-         "1.2 39300000"},
-        // A string is written whole, commas and its NUL included.
-        {"kern.hostname", "string", "A", "alpha.example", "beta,gamma", button,
-         "alpha.example -> beta,gamma", "1.3 626574612c67616d6d6100"},
-        // A list in base 0, a blank before a number allowed.
-        {"hw.ports", "integer", "I", "10,20,30", "0x28,050, 60", enter, "10,20,30 -> 0x28,050, 60",
-         "3.1234 28000000280000003c000000"},
-        // The value is read anew; the kernel refuses a list of another length
-        // (the log records the refused write too).
-        {"hw.ports", "integer", "I", "40,40,60", "1,2", button,
-         "Cannot set value: error sysctl() Invalid argument", "3.1234 0100000002000000"},
-        // Texts refused before anything is written.
-        {"hw.flagged", "uint16_t", "", "7", "12abc", enter,
-         "Cannot set value: setting array value Invalid argument", ""},
-        {"hw.flagged", "uint16_t", "", "7", "70000", enter,
-         "Cannot set value: setting array value Numerical result out of range", ""},
-        {"hw.flagged", "uint16_t", "", "7", "1,,2", enter,
-         "Cannot set value: setting array value Invalid argument", ""},
-        {"hw.flagged", "uint16_t", "", "7", "0x10", enter, "7 -> 0x10", "3.4 1000"},
-    };
-
-    temp_file log;
-    tmux_session s(fake_program(log.path()), terminal(100, 40));
-    ASSERT_TRUE(s.started());
-    expand_kern_and_hw(s);
-    std::string written;
-    for (const set_case &c : cases) {
-        SCOPED_TRACE(c.row + " <- " + c.typed);
-        ASSERT_TRUE(focus_row(s, "kern", c.row)) << s.screen();
-        s.send_keys({"s"});
-        EXPECT_TRUE(shows_box(s, c.row + ",", "", form_text(c.row, c.type, c.format, c.current)));
-        EXPECT_TRUE(s.wait_for_text("<Set Value>"));
-        retype(s, c.typed);
-        ASSERT_TRUE(s.wait_until([&](const std::string &screen) {
-            return field_shows(screen, c.row + ",", c.typed);
-        })) << s.screen();
-        s.send_keys(c.confirm);
-        EXPECT_TRUE(shows_box(s, c.result, "", {c.result}));
-        if (!c.written.empty())
-            written += c.written + "\n";
-        EXPECT_EQ(read_file(log.path()), written);
-        s.send_keys({"Enter"});
-        EXPECT_TRUE(back_on_row(s, c.result, c.row));
-    }
-
-    // Cancel and ESC close the form with nothing written and no result box.
-    for (const std::vector<std::string> &close :
-         {std::vector<std::string>{"Tab", "Tab", "Enter"}, std::vector<std::string>{"Escape"}}) {
-        SCOPED_TRACE(close.back());
-        ASSERT_TRUE(focus_row(s, "kern", "kern.maxfiles"));
-        s.send_keys({"s"});
-        ASSERT_TRUE(s.wait_for_text("Current value: 12345."));
-        retype(s, "999");
-        ASSERT_TRUE(s.wait_for_text("999"));
-        s.send_keys(close);
-        EXPECT_TRUE(back_on_row(s, "Write the new value", "kern.maxfiles"));
-        EXPECT_EQ(s.screen().find("->"), std::string::npos) << s.screen();
-        EXPECT_EQ(read_file(log.path()), written);
-    }
-
-    s.send_keys({"q"});
-    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
-    EXPECT_EQ(read_file(log.path()), written);
-}
-
-TEST_F(PropertiesSetValueE2E, SetValueRefusesWhatCannotBeWritten) {
-    struct refusal_case {
-        std::string row;
-        std::string close_key;
-        std::string text;
-    };
-    const std::vector<refusal_case> cases = {
-        {"hw.ncpu", "Enter", "This parametes has not WR flag"},
-        {"hw.tunable", "Escape", "This parameter has the TUN flag, set in /boot/loader.conf"},
-        {"hw.blob", "Enter", "Cannot set an OPAQUE parameter"},
-        {"hw.bus", "Escape", "This is a NODE, not writable"},
-        {"kern", "Enter", "This parametes has not WR flag"},
-    };
-    temp_file log;
-    tmux_session s(fake_program(log.path()), terminal(100, 40));
-    ASSERT_TRUE(s.started());
-    expand_kern_and_hw(s);
-    for (const refusal_case &c : cases) {
-        SCOPED_TRACE(c.row);
-        ASSERT_TRUE(focus_row(s, "kern", c.row)) << s.screen();
-        s.send_keys({"s"});
-        EXPECT_TRUE(shows_box(s, c.text, "", {c.text}));
-        EXPECT_TRUE(s.wait_for_text("<Close>"));
-        s.send_keys({c.close_key});
-        EXPECT_TRUE(back_on_row(s, c.text, c.row));
-    }
-    s.send_keys({"q"});
-    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
-    EXPECT_EQ(read_file(log.path()), "");
-}
-
-TEST_F(PropertiesSetValueE2E, FixtureProcSysPropertiesAndWrites) {
-    const fs::path root = e2e::fresh_fixture_sys(
-        {{"kernel/hostname", "alpha\n"}, {"kernel/ostype", "Linux\n", 0444}});
-    const fs::path hostname = root / "kernel" / "hostname";
-
-    tmux_session s(checked({E2E_FIXTURE_PROGRAM}), terminal(100, 40));
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.wait_for_text("+ kernel"));
-    s.send_keys({"p"});
-    EXPECT_TRUE(shows_box(s, "OID:", "kernel",
-                          properties_text("1", "kernel", {}, "RD", "node", "N", "Undefined",
-                                          {"No value, parameter is a NODE"})));
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(back_on_row(s, "OID:", "kernel"));
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(s.wait_for_text(".ostype"));
-
-    // A file the owner may not write is refused.
-    ASSERT_TRUE(focus_row(s, "kernel", "kernel.ostype"));
-    s.send_keys({"s"});
-    EXPECT_TRUE(shows_box(s, "This parametes", "", {"This parametes has not WR flag"}));
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(back_on_row(s, "This parametes", "kernel.ostype"));
-
-    // Cancel and ESC leave the file as it was.
-    ASSERT_TRUE(focus_row(s, "kernel", "kernel.hostname"));
-    for (const std::vector<std::string> &close :
-         {std::vector<std::string>{"Tab", "Tab", "Enter"}, std::vector<std::string>{"Escape"}}) {
-        s.send_keys({"s"});
-        EXPECT_TRUE(shows_box(s, "kernel.hostname,", "",
-                              form_text("kernel.hostname", "string", "A", "alpha")));
-        retype(s, "gamma");
-        ASSERT_TRUE(s.wait_for_text("gamma"));
-        s.send_keys(close);
-        EXPECT_TRUE(back_on_row(s, "Write the new value", "kernel.hostname"));
-        EXPECT_EQ(read_file(hostname), "alpha\n");
-    }
-
-    // A confirmed text replaces the file's content; the box shows it read anew.
-    s.send_keys({"s"});
-    ASSERT_TRUE(s.wait_for_text("Current value: alpha."));
-    retype(s, "beta");
-    ASSERT_TRUE(s.wait_until(
-        [](const std::string &screen) { return field_shows(screen, "kernel.hostname,", "beta"); }));
-    s.send_keys({"Enter"});
-    EXPECT_TRUE(shows_box(s, "alpha -> beta", "", {"alpha -> beta"}));
-    EXPECT_EQ(read_file(hostname), "beta\n"); // the text and a newline, as echo writes it
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(back_on_row(s, "alpha -> beta", "kernel.hostname"));
-    s.send_keys({"p"});
-    EXPECT_TRUE(shows_box(s, "OID:", ".hostname",
-                          properties_text("1 .1", "kernel.hostname", {}, "RD, WR", "string", "A",
-                                          "Defined", {"beta"})));
-    s.send_keys({"Escape"});
-    ASSERT_TRUE(back_on_row(s, "OID:", "kernel.hostname"));
-
-    s.send_keys({"q"});
-    EXPECT_EQ(ending(s), "tty=restored\nrc=0\n");
-}
 
 // The shell line, run in a UTS namespace of its own, that runs "$@" and then
 // prints domainname=<value> as Linux's own sysctl shows it there (the file's

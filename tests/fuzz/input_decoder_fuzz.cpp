@@ -16,7 +16,12 @@
 // ESC after its wait: from a pause (time_out() or the end of the input) that
 // follows an ESC byte which no other ESC byte right before it made Alt+ESC
 // (the run of ESC bytes the input ends with before the pause is odd), at
-// most one per pause, and never while bytes are fed.
+// most one per pause, and never while bytes are fed. A paste that waits for
+// its end marker is reported (paste_waiting) only at a pause, at most once
+// per pause, and the report is followed by nothing but further reports and
+// then the paste itself, which holds nothing only after such a report; the
+// reader waits for the rest of a sequence, for an open paste's silence, or
+// for ever.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -63,19 +68,35 @@ bool lone_esc_pending(std::string_view fed) {
     return run % 2 == 1;
 }
 
-// The events of a pause after `fed`: at most one ESC, and only after a lone one.
+// Events that come only after a wait: ESC, and the report of a paste that
+// waits for its end.
+void check_fed(const std::vector<key_event> &events) {
+    for (const key_event &e : events) {
+        require(!is_esc(e), "ESC comes only from a lone ESC after its wait");
+        require(e.kind != key_event::paste_waiting, "a paste is reported waiting only at a pause");
+    }
+}
+
+// The events of a pause after `fed`: at most one ESC, and only after a lone
+// one; at most one report of a waiting paste.
 void check_pause(const std::vector<key_event> &events, std::string_view fed) {
     size_t escs = 0;
-    for (const key_event &e : events)
+    size_t waiting = 0;
+    for (const key_event &e : events) {
         escs += is_esc(e);
+        waiting += e.kind == key_event::paste_waiting;
+    }
     require(escs == 0 || (escs == 1 && lone_esc_pending(fed)),
             "ESC comes only from a lone ESC after its wait");
+    require(waiting <= 1, "a paste is reported waiting once per pause");
 }
 
 void check_events(const std::vector<key_event> &events, std::string_view bytes, bool utf8) {
     std::map<char32_t, size_t> typed; // non-pasted characters decoded, per code point
     size_t enters = 0;
-    for (const key_event &e : events) {
+    for (size_t i = 0; i < events.size(); ++i) {
+        const key_event &e = events[i];
+        const bool after_waiting = i > 0 && events[i - 1].kind == key_event::paste_waiting;
         switch (e.kind) {
         case key_event::character:
             require(e.ch <= 0x10FFFF && !(e.ch >= 0xD800 && e.ch <= 0xDFFF),
@@ -92,7 +113,8 @@ void check_events(const std::vector<key_event> &events, std::string_view bytes, 
         case key_event::paste:
             require(bytes.find("\x1b[200~") != std::string_view::npos,
                     "nothing is pasted without the paste marker");
-            require(!e.text.empty() || e.cut, "a paste holds something");
+            require(!e.text.empty() || e.cut || after_waiting,
+                    "a paste holds something, unless it was reported waiting");
             require(e.text.size() <= boxkit::paste_max_bytes, "a paste is bounded");
             for (char32_t cp : e.text) {
                 require(cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF),
@@ -100,6 +122,13 @@ void check_events(const std::vector<key_event> &events, std::string_view bytes, 
                 require(cp >= 0x20 && !(cp >= 0x7F && cp < 0xA0),
                         "a paste holds no control character");
             }
+            break;
+        case key_event::paste_waiting:
+            require(bytes.find("\x1b[200~") != std::string_view::npos,
+                    "only a paste is reported waiting");
+            require(i + 1 < events.size() && (events[i + 1].kind == key_event::paste ||
+                                              events[i + 1].kind == key_event::paste_waiting),
+                    "a paste reported waiting ends as a paste");
             break;
         case key_event::mouse:
             require(e.pointer.action != mouse_event::none, "a mouse event does something");
@@ -138,11 +167,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     input_decoder whole(setup);
     whole.feed(bytes);
     std::vector<key_event> expected = drain(whole);
-    for (const key_event &e : expected)
-        require(!is_esc(e), "ESC comes only from a lone ESC after its wait");
+    check_fed(expected);
     whole.end_input();
     const std::vector<key_event> at_end = drain(whole);
     check_pause(at_end, bytes);
+    for (const key_event &e : at_end)
+        require(e.kind != key_event::paste_waiting, "the end of the input ends a paste");
     expected.insert(expected.end(), at_end.begin(), at_end.end());
     require(whole.wait_ms() == -1, "after the end nothing is pending");
     check_events(expected, bytes, utf8);
@@ -152,10 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t since_pause = 0; // where the bytes fed since the last pause start
     for (size_t at = 0; at < bytes.size(); at += piece) {
         pieces.feed(bytes.substr(at, piece));
-        for (const key_event &e : drain(pieces)) {
-            require(!is_esc(e), "ESC comes only from a lone ESC after its wait");
-            got.push_back(e);
-        }
+        const std::vector<key_event> fed = drain(pieces);
+        check_fed(fed);
+        got.insert(got.end(), fed.begin(), fed.end());
         if (pauses) {
             const size_t end = std::min(at + piece, bytes.size());
             pieces.time_out();
@@ -165,12 +194,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             since_pause = end;
         }
         const int wait = pieces.wait_ms();
-        require(wait == -1 || wait == boxkit::sequence_wait_ms,
-                "the reader waits for the rest of a sequence or for ever");
+        require(wait == -1 || wait == boxkit::sequence_wait_ms || wait == boxkit::paste_wait_ms,
+                "the reader waits for the rest of a sequence, for a paste's silence or for ever");
     }
     pieces.end_input();
     const std::vector<key_event> last = drain(pieces);
     check_pause(last, bytes.substr(since_pause));
+    for (const key_event &e : last)
+        require(e.kind != key_event::paste_waiting, "the end of the input ends a paste");
     got.insert(got.end(), last.begin(), last.end());
     check_events(got, bytes, utf8);
     if (!pauses) {

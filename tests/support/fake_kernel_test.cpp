@@ -1,5 +1,6 @@
-// The in-memory kernel that the unit tests stand on: its tree, its
-// probe/read/write contract and its fault injection.
+// The in-memory kernel that the unit tests stand on, seen through the FreeBSD
+// layer above it and by its own sysctl(): its tree, its probe/read/write
+// contract, FreeBSD's lookup and meta-entry rules, and its fault injection.
 #include "tests/support/fake_kernel.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/freebsd/system_sysctl.h"
 #include "platform/kernel.h"
 #include "platform/oidtree.h"
 
@@ -61,7 +63,7 @@ TEST_F(FakeKernel, BuildsAFreshTreeFromTheDescription) {
     EXPECT_EQ(oid(kern), (std::vector<int>{1}));
     EXPECT_EQ(kern->type, mibscope::CTLTYPE_NODE);
     EXPECT_EQ(kern->flags, mibscope::CTLFLAG_RD);
-    EXPECT_EQ(kern->format, nullptr);
+    EXPECT_STREQ(kern->format, ""); // '~' and nothing: the empty format
 
     oidtree_object *ostype = kern->children->first;
     EXPECT_STREQ(ostype->name, "kern.ostype");
@@ -73,8 +75,7 @@ TEST_F(FakeKernel, BuildsAFreshTreeFromTheDescription) {
 
     oidtree_object *empty = ostype->next->next;
     EXPECT_STREQ(empty->name, "kern.empty");
-    ASSERT_NE(empty->children, nullptr); // a node without children: an empty list
-    EXPECT_EQ(empty->children->first, nullptr);
+    EXPECT_EQ(empty->children, nullptr); // a node without children: no list
     EXPECT_EQ(empty->next, nullptr);
 
     oidtree_object *net = kern->next;
@@ -106,11 +107,14 @@ TEST_F(FakeKernel, ProbeAndReadFollowTheTwoStepContract) {
     ASSERT_EQ(call("kern.ostype", nullptr, &len), 0);
     EXPECT_EQ(len, 8u);
 
+    // Too small: what fits, its length, and ENOMEM.
     char small[7];
     len = sizeof small;
     errno = 0;
     EXPECT_EQ(call("kern.ostype", small, &len), -1);
     EXPECT_EQ(errno, ENOMEM);
+    EXPECT_EQ(len, sizeof small);
+    EXPECT_EQ(std::string(small, sizeof small), "FreeBSD");
 
     char buf[16] = {};
     len = sizeof buf;
@@ -118,9 +122,12 @@ TEST_F(FakeKernel, ProbeAndReadFollowTheTwoStepContract) {
     EXPECT_EQ(len, 8u);
     EXPECT_STREQ(buf, "FreeBSD");
 
-    // A node without a value, and an unknown OID.
+    // A node without a handler, a name of one component (refused before
+    // anything else, so not counted), and an unknown OID.
+    EXPECT_EQ(call("kern.empty", nullptr, &len), -1);
+    EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(call("kern", nullptr, &len), -1);
-    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(errno, EINVAL);
     int unknown[] = {1, 99};
     EXPECT_EQ(mibscope::sysctl(unknown, 2, nullptr, &len, nullptr, 0), -1);
     EXPECT_EQ(errno, ENOENT);
@@ -159,18 +166,18 @@ TEST_F(FakeKernel, WritesAreCheckedRecordedAndApplied) {
     EXPECT_FALSE(fake_kernel::writes()[1].accepted);
 
     // A writable string takes any length up to what one write takes, and
-    // a longer one not even in part; a node of type node refuses.
-    fake_kernel::load("s | string | RW | | ab\nn | node | RW");
+    // a longer one not even in part; a node without a handler refuses.
+    fake_kernel::load("t | node\nt.s | string | RW | | ab\nt.n | node | RW");
     const char longer[] = "a longer text";
-    EXPECT_EQ(call("s", nullptr, nullptr, longer, sizeof longer), 0);
-    EXPECT_EQ(fake_kernel::value_of("s").size(), sizeof longer);
+    EXPECT_EQ(call("t.s", nullptr, nullptr, longer, sizeof longer), 0);
+    EXPECT_EQ(fake_kernel::value_of("t.s").size(), sizeof longer);
     std::string most(mibscope::SYSCTL_MAX_WRITE, 'm');
-    EXPECT_EQ(call("s", nullptr, nullptr, most.c_str(), most.size() + 1), 0);
+    EXPECT_EQ(call("t.s", nullptr, nullptr, most.c_str(), most.size() + 1), 0);
     most += 'm';
-    EXPECT_EQ(call("s", nullptr, nullptr, most.c_str(), most.size() + 1), -1);
+    EXPECT_EQ(call("t.s", nullptr, nullptr, most.c_str(), most.size() + 1), -1);
     EXPECT_EQ(errno, E2BIG);
-    EXPECT_EQ(fake_kernel::value_of("s").size(), mibscope::SYSCTL_MAX_WRITE + 1);
-    EXPECT_EQ(call("n", nullptr, nullptr, "x", 2), -1);
+    EXPECT_EQ(fake_kernel::value_of("t.s").size(), mibscope::SYSCTL_MAX_WRITE + 1);
+    EXPECT_EQ(call("t.n", nullptr, nullptr, "x", 2), -1);
     EXPECT_EQ(errno, EISDIR);
 }
 
@@ -208,11 +215,13 @@ TEST_F(FakeKernel, FaultsAndChangesAreInjectedOnRequest) {
 }
 
 TEST_F(FakeKernel, HandlerQueryModuleAndMibSwitches) {
+    // A leaf's kind is enough, even for one that lacks a handler (which no
+    // kernel macro makes: its reads fail with EINVAL).
     struct {
         const char *name;
         int rc;
         bool has;
-    } cases[] = {{"kern", 0, false}, {"kern.ostype", 0, true}, {"kern.maxfiles", 0, false}};
+    } cases[] = {{"kern", 0, false}, {"kern.ostype", 0, true}, {"kern.maxfiles", 0, true}};
     for (const auto &c : cases) {
         auto o = fake_kernel::oid_of(c.name);
         bool has = !c.has;
@@ -222,8 +231,11 @@ TEST_F(FakeKernel, HandlerQueryModuleAndMibSwitches) {
     auto o = fake_kernel::oid_of("net");
     bool untouched = true;
     EXPECT_EQ(oidtree_hashandler(o.data(), o.size(), &untouched), -1);
-    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(errno, EIO);
     EXPECT_TRUE(untouched);
+    size_t len = 0;
+    EXPECT_EQ(call("kern.maxfiles", nullptr, &len), -1);
+    EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(fake_kernel::calls(op::hashandler), 4);
 
     EXPECT_NE(mibscope::kld_isloaded("oidprobe"), 0);
@@ -281,3 +293,203 @@ TEST(FakeKernelDescription, MalformedLinesAreRejectedWithTheirNumber) {
 }
 
 } // namespace
+
+// ---- FreeBSD's rules, asked of the kernel's own sysctl() ----
+
+namespace freebsd_rules {
+
+using name = std::vector<int>;
+constexpr int auto_top = 0x7fffffff;
+
+// A call with a buffer of `room` bytes; the answer's bytes (or what fit) in
+// `out`. Returns 0 or the errno.
+int ask(const name &n, std::string &out, size_t room = 4096, const void *newp = nullptr,
+        size_t newlen = 0) {
+    std::string buf(room, '\0');
+    size_t len = room;
+    errno = 0;
+    int rc = mibscope::freebsd::system_sysctl(n.data(), static_cast<unsigned>(n.size()), buf.data(),
+                                              &len, newp, newlen);
+    out = buf.substr(0, std::min(len, room));
+    return rc == 0 ? 0 : errno;
+}
+
+name oid_answer(const std::string &bytes) {
+    name n(bytes.size() / sizeof(int));
+    std::memcpy(n.data(), bytes.data(), n.size() * sizeof(int));
+    return n;
+}
+
+// Every OID that meta entry `which` gives, starting after `from`.
+std::vector<name> walk(int which, name from) {
+    std::vector<name> seen;
+    std::string out;
+    for (;;) {
+        name q = {0, which};
+        q.insert(q.end(), from.begin(), from.end());
+        if (int err = ask(q, out); err != 0) {
+            EXPECT_EQ(err, ENOENT);
+            return seen;
+        }
+        from = oid_answer(out);
+        seen.push_back(from);
+    }
+}
+
+const char *const meta_fixture = R"(
+a             | node | RD | N
+a.leaf        | int  | RD | I | 1 | a leaf | | | lab
+a.auto1       | int  | RD | I | 2 |        | | auto
+a.auto2       | int  | RD | I | 3 |        | | auto
+a.skipped     | node | RD | N |   |        | | | | skip
+a.skipped.x   | int  | RD | I | 4
+a.sleeping    | int  | RD | I | 5 |        | | | | dormant
+a.h           | node | RD | N | x:01020304 | | yes
+a.h.hidden    | int  | RD | I | 6
+a.bare        | int  | RD | I | 7 |        | | | | noformat+nodescription
+)";
+
+TEST(FreeBSDRules, MetaEntriesWalkNameAndDescribe) {
+    fake_kernel::load(meta_fixture);
+    // {0,7} gives node 0 and its meta entries first, every entry but dormant
+    // ones and those below a node with a handler, by number; automatic numbers
+    // count down from 0x7fffffff.
+    const std::vector<name> all = {{0},          {0, 1},    {0, 2}, {0, 3}, {0, 4},
+                                   {0, 5},       {0, 6},    {0, 7}, {1},    {1, 1},
+                                   {1, 4},       {1, 4, 1}, {1, 6}, {1, 7}, {1, auto_top - 1},
+                                   {1, auto_top}};
+    EXPECT_EQ(walk(7, {}), all);
+    // {0,2}: leaves and nodes with a handler only, no skipped subtree.
+    EXPECT_EQ(walk(2, {1}),
+              (std::vector<name>{{1, 1}, {1, 6}, {1, 7}, {1, auto_top - 1}, {1, auto_top}}));
+    // A name of no entry (here a dormant one) goes on by number.
+    EXPECT_EQ(walk(7, {1, 5}).front(), (name{1, 6}));
+
+    std::string out;
+    struct text_case {
+        name question;
+        int err;
+        std::string answer;
+    };
+    const unsigned int_rd = mibscope::CTLTYPE_INT | mibscope::CTLFLAG_RD;
+    const std::string kind(reinterpret_cast<const char *>(&int_rd), sizeof int_rd);
+    const text_case cases[] = {
+        {{0, 1, 1, 1}, 0, std::string("a.leaf\0", 7)},
+        {{0, 1, 1, 6, 9, -10}, 0, std::string("a.h.9.-10\0", 10)}, // below a handler
+        {{0, 1, 1, 99}, ENOENT, ""},
+        {{0, 4, 1, 1}, 0, kind + std::string("I\0", 2)},
+        {{0, 4, 1, 7}, ENOENT, ""}, // no format
+        {{0, 5, 1, 1}, 0, std::string("a leaf\0", 7)},
+        {{0, 5, 1, 7}, ENOENT, ""}, // no description
+        {{0, 6, 1, 1}, 0, std::string("lab\0", 4)},
+        {{0, 6, 1, 4}, ENOENT, ""}, // no label
+        {{0, 8, 1}, ENOENT, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.question));
+        EXPECT_EQ(ask(c.question, out), c.err);
+        if (c.err == 0) {
+            EXPECT_EQ(out, c.answer);
+        }
+    }
+    // Too small: what fits, and ENOMEM.
+    EXPECT_EQ(ask({0, 1, 1, 1}, out, 3), ENOMEM);
+    EXPECT_EQ(out, "a.l");
+
+    // Name to OID: the lookup stops at a node with a handler.
+    const std::string long_name(1024, 'a');
+    struct name_case {
+        std::string text;
+        int err;
+        name oid;
+    } names[] = {{"a.leaf", 0, {1, 1}},
+                 {"a.h.more.parts", 0, {1, 6}},
+                 {"a.nope", ENOENT, {}},
+                 {"", ENOENT, {}},
+                 {long_name, ENAMETOOLONG, {}}};
+    for (const auto &c : names) {
+        EXPECT_EQ(ask({0, 3}, out, 4096, c.text.data(), c.text.size()), c.err) << c.text;
+        if (c.err == 0) {
+            EXPECT_EQ(oid_answer(out), c.oid) << c.text;
+        }
+    }
+
+    // Between two calls an entry vanishes: asking about it gives ENOENT, and
+    // feeding it back still works.
+    fake_kernel::vanish("a.skipped");
+    EXPECT_EQ(ask({0, 1, 1, 4}, out), ENOENT);
+    EXPECT_EQ(walk(7, {1, 4}).front(), (name{1, 6}));
+}
+
+TEST(FreeBSDRules, LookupAndWriteRefusals) {
+    fake_kernel::load(R"(
+k            | node   | RD
+k.ostype     | string | RD                  | A | FreeBSD
+k.secure     | int    | RW+SECURE           | I | 1
+k.open       | int    | RW+PRISON+ANYBODY   | I | 1
+k.sleeping   | int    | RD                  | I | 1 | | | | | dormant
+k.proc       | node   | RW                  | N | x:01020304 | | yes
+k.nohandler  | int    | RW                  | I | 1 | | no
+)");
+    const name k = fake_kernel::oid_of("k"), ostype = fake_kernel::oid_of("k.ostype");
+    std::string out;
+    name too_long(25, 1);
+    name past_leaf = ostype;
+    past_leaf.push_back(3);
+    name below_handler = fake_kernel::oid_of("k.proc");
+    below_handler.insert(below_handler.end(), {7, 8});
+    struct read_case {
+        const char *what;
+        name question;
+        int err;
+    } reads[] = {
+        {"one component", k, EINVAL},
+        {"25 components", too_long, EINVAL},
+        {"unknown", {k[0], 99}, ENOENT},
+        {"past a leaf", past_leaf, ENOTDIR},
+        {"dormant", fake_kernel::oid_of("k.sleeping"), ENOENT},
+        {"below a node with a handler", below_handler, 0},
+        {"no handler", fake_kernel::oid_of("k.nohandler"), EINVAL},
+    };
+    for (const auto &c : reads) {
+        EXPECT_EQ(ask(c.question, out), c.err) << c.what;
+        if (c.err == 0) { // the handler's value, whatever its argument
+            EXPECT_EQ(out, std::string("\x01\x02\x03\x04")) << c.what;
+        }
+    }
+
+    // Writes: the standing of the caller.
+    const int one = 1;
+    auto write = [&](const char *entry) {
+        const name n = fake_kernel::oid_of(entry);
+        errno = 0;
+        return mibscope::freebsd::system_sysctl(n.data(), static_cast<unsigned>(n.size()), nullptr,
+                                                nullptr, &one, sizeof one) == 0
+                   ? 0
+                   : errno;
+    };
+    struct write_case {
+        const char *what;
+        void (*standing)();
+        const char *entry;
+        int err;
+    } writes[] = {
+        {"read-only", [] {}, "k.ostype", EPERM},
+        {"no handler", [] {}, "k.nohandler", EINVAL},
+        {"securelevel 0", [] { fake_kernel::set_securelevel(0); }, "k.secure", 0},
+        {"securelevel 1", [] { fake_kernel::set_securelevel(1); }, "k.secure", EPERM},
+        {"jailed", [] { fake_kernel::set_jailed(true); }, "k.secure", EPERM},
+        {"jailed, CTLFLAG_PRISON", [] { fake_kernel::set_jailed(true); }, "k.open", 0},
+        {"unprivileged", [] { fake_kernel::set_privileged(false); }, "k.secure", EPERM},
+        {"unprivileged, CTLFLAG_ANYBODY", [] { fake_kernel::set_privileged(false); }, "k.open", 0},
+    };
+    for (const auto &c : writes) {
+        fake_kernel::set_securelevel(-1);
+        fake_kernel::set_jailed(false);
+        fake_kernel::set_privileged(true);
+        c.standing();
+        EXPECT_EQ(write(c.entry), c.err) << c.what;
+    }
+}
+
+} // namespace freebsd_rules

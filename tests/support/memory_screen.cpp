@@ -274,6 +274,10 @@ position cursor() {
     return term.cursor;
 }
 
+bool active() {
+    return term.active;
+}
+
 int stray_writes() {
     return term.stray_writes;
 }

@@ -86,6 +86,9 @@ bool looks(position where, int columns, boxkit::role look, int attrs = -1);
 bool cursor_shown();
 position cursor();
 
+// Between boxkit_init() and boxkit_end(): the program holds the terminal.
+bool active();
+
 // Writes that fell outside the screen (boxkit must never make one).
 int stray_writes();
 // How often the screen was sent to the terminal.

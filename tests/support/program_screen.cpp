@@ -10,7 +10,6 @@
 #include "app/options.h"
 #include "app/startup.h"
 #include "tests/support/command_line.h"
-#include "tests/support/fake_kernel.h"
 #include "tests/support/memory_screen.h"
 
 namespace program_screen {
@@ -24,8 +23,7 @@ std::vector<std::string> with_program_name(const std::vector<std::string> &args)
 
 } // namespace
 
-void prepare(const std::string &mib, int lines, int cols) {
-    fake_kernel::load(mib);
+void prepare_screen(int lines, int cols) {
     memory_screen::reset(lines, cols, true);
     mibscope::set_options(mibscope::default_options());
 }

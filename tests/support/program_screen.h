@@ -22,9 +22,14 @@
 namespace program_screen {
 
 // Loads `mib` (a fake_kernel fixture description) into the in-memory kernel
-// and makes the in-memory screen `lines` by `cols` with UTF-8, empty, with an
-// empty script.
+// and prepares the screen as prepare_screen does.
 void prepare(const std::string &mib, int lines = 40, int cols = 120);
+
+// Makes the in-memory screen `lines` by `cols` with UTF-8, empty, with an
+// empty script, and sets the options to their defaults. Alone, in library
+// program_screen_core, for the program linked with another kernel layer than
+// the in-memory one (a /proc/sys layer rooted at a fixture tree).
+void prepare_screen(int lines = 40, int cols = 120);
 
 // Runs the program with "mibscope" and `args` as its command line and returns
 // its exit status. The options keep pointing into the argument texts, as in

@@ -90,6 +90,14 @@ void own_directory(const std::string &path) {
         fail("chmod " + path);
 }
 
+void fresh_tree(const std::string &root, const std::vector<fixture_file> &files) {
+    const std::filesystem::path tree = root;
+    own_directory(tree.parent_path().string());
+    std::filesystem::remove_all(tree);
+    for (const fixture_file &f : files)
+        write_file((tree / f.path).string(), f.content, f.mode);
+}
+
 std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -49,6 +50,17 @@ void write_file(const std::string &path, const std::string &content,
 // writes below it stay the test's own. Throws std::runtime_error when `path`
 // is anything else: a link, another user's directory, one others may write.
 void own_directory(const std::string &path);
+
+// One file of a fixture tree: its path below the root, its content, its mode.
+struct fixture_file {
+    std::string path;
+    std::string content;
+    mode_t mode = 0644;
+};
+
+// Makes `root` a tree of `files` alone: its parent directory made this user's
+// own (own_directory), whatever `root` held removed, then each file written.
+void fresh_tree(const std::string &root, const std::vector<fixture_file> &files);
 
 // The whole content of a file, byte for byte; empty when it cannot be read.
 std::string read_file(const std::string &path);

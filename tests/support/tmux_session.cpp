@@ -17,7 +17,7 @@ namespace tmux_test {
 
 namespace {
 
-constexpr auto poll_interval = std::chrono::milliseconds(20);
+constexpr auto poll_interval = std::chrono::milliseconds(10);
 const char session_name[] = "main";
 
 // Runs argv and returns its standard output; `*status` gets its exit status
@@ -114,9 +114,19 @@ tmux_session::tmux_session(const std::vector<std::string> &command, session_opti
 tmux_session::~tmux_session() {
     tmux({"kill-server"});
     // The status file and its directory go with the session, so that a test
-    // run leaves nothing behind in /tmp.
+    // run leaves nothing behind in /tmp. The pane's shell may still be
+    // writing and renaming the status file as the server goes: an entry that
+    // vanishes under the removal is no error, and the removal is tried again
+    // until the directory is gone (a file written after that finds no
+    // directory to go in).
     if (!dir_.empty()) {
-        std::filesystem::remove_all(dir_);
+        for (int tries = 0; tries < 50; ++tries) {
+            std::error_code ec;
+            std::filesystem::remove_all(dir_, ec);
+            if (!std::filesystem::exists(dir_, ec))
+                break;
+            std::this_thread::sleep_for(poll_interval);
+        }
     }
 }
 

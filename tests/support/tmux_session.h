@@ -9,7 +9,7 @@
 //   EXPECT_EQ(s.exit_status(), 0);
 //   EXPECT_NE(s.output().find("rc=0"), std::string::npos);
 //
-// Every wait polls the screen about every 20 ms up to its timeout and never
+// Every wait polls the screen about every 10 ms up to its timeout and never
 // sleeps longer than that.
 #pragma once
 

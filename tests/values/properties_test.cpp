@@ -128,6 +128,10 @@ a.wo       | s16    | WR | S | 3
               box_text("5 .2", "a.noformat", "", "RD", "integer", "", "Undefined",
                        "Cannot get value: Permission denied"));
 
+    // A 24-component OID: a meta question spends two of the kernel's 24
+    // components, so no walk describes an entry this deep; the node is made
+    // here as a tree would hold it, and its value and handler come from the
+    // kernel.
     mib deep(deep_fixture());
     std::string oid = "1 .-2147483648 .2147483647";
     for (int i = 4; i < 24; ++i)
@@ -136,7 +140,17 @@ a.wo       | s16    | WR | S | 3
     std::string name = "n1";
     for (int i = 2; i <= 24; ++i)
         name += ".n" + std::to_string(i);
-    EXPECT_EQ(show(deep[name]).text, box_text(oid, name, "", "RD", "integer", "", "Defined", "42"));
+    std::vector<int> deep_oid = fake_kernel::oid_of(name);
+    std::string deep_name = name, no_text;
+    oidtree_object deepest{};
+    deepest.oid = deep_oid.data();
+    deepest.level = deep_oid.size();
+    deepest.name = deep_name.data();
+    deepest.description = no_text.data();
+    deepest.type = mibscope::CTLTYPE_INT;
+    deepest.flags = mibscope::CTLFLAG_RD;
+    deepest.format = no_text.data();
+    EXPECT_EQ(show(&deepest).text, box_text(oid, name, "", "RD", "integer", "", "Defined", "42"));
 }
 
 // The box has markup on: every backslash of a kernel text is written as
