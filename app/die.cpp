@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/dialog_session.h"
 #include "platform/boxkit.h"
 
 namespace mibscope {
@@ -20,7 +21,7 @@ constexpr size_t error_text_room = 512;
 void die(const char *format, ...) {
     // The terminal is restored before the message, so that the line stands on a
     // clean screen after the program has gone.
-    boxkit_end();
+    end_dialogs();
     va_list args;
     va_start(args, format);
     std::vprintf(format, args);

@@ -1,6 +1,9 @@
 // The program's one exit for fatal errors.
 #pragma once
 
+#include <cerrno>
+#include <new>
+
 namespace mibscope {
 
 // Ends the dialog library, writes the formatted text to standard output and
@@ -13,5 +16,16 @@ namespace mibscope {
 
 // die() with "Error: libboxkit %s.\n" and the dialog library's error text.
 [[noreturn]] void die_boxkit();
+
+// What `step` returns; when it runs out of memory (std::bad_alloc), die_errno
+// with `context` and the text of ENOMEM.
+template <class Step> auto or_die(const char *context, Step step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        die_errno(context);
+    }
+}
 
 } // namespace mibscope

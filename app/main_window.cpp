@@ -90,13 +90,6 @@ boxkit_conf menu_conf() {
     return conf;
 }
 
-void shut_down(main_window &w) {
-    boxkit_end();
-    // The entry point returns to its caller rather than ending the process,
-    // so the previews still shown are released too.
-    close_rows(w);
-}
-
 } // namespace
 
 int run_main_window(main_window &w) {
@@ -118,7 +111,6 @@ int run_main_window(main_window &w) {
             die_boxkit();
         case BOXKIT_ESC:
         case BOXKIT_RIGHT1:
-            shut_down(w);
             return 0;
         case BOXKIT_LEFT1:
             toggle_subtree(w);

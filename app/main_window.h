@@ -5,8 +5,8 @@
 
 namespace mibscope {
 
-// Runs the menu loop until ESC or Quit, then shuts down (ends the dialog
-// library, closes the rows and gives back the tree) and returns exit status 0.
+// Runs the menu loop until ESC or Quit and returns exit status 0. The caller
+// ends the dialog library and closes the rows.
 int run_main_window(main_window &w);
 
 } // namespace mibscope

@@ -9,7 +9,7 @@
 namespace mibscope {
 namespace {
 
-// Moves `count` rows, both arrays together, from index `from` to index `to`.
+// Moves `count` rows, the arrays together, from index `from` to index `to`.
 // Overlapping ranges are fine.
 void move_rows(main_window &w, int32_t from, int32_t to, int32_t count) {
     if (count <= 0 || from == to)
@@ -17,6 +17,8 @@ void move_rows(main_window &w, int32_t from, int32_t to, int32_t count) {
     std::memmove(&w.rows[to], &w.rows[from], static_cast<size_t>(count) * sizeof w.rows[0]);
     std::memmove(&w.row_nodes[to], &w.row_nodes[from],
                  static_cast<size_t>(count) * sizeof w.row_nodes[0]);
+    std::memmove(&w.previews[to], &w.previews[from],
+                 static_cast<size_t>(count) * sizeof w.previews[0]);
 }
 
 void expand(main_window &w, int32_t f) {
@@ -36,10 +38,8 @@ void expand(main_window &w, int32_t f) {
     w.row_count = c + children;
     int32_t i = f + 1;
     for (oidtree_object *child = parent->children->first; child != nullptr;
-         child = child->next, ++i) {
-        w.row_nodes[i] = child;
-        fill_row(child, &w.rows[i]);
-    }
+         child = child->next, ++i)
+        show_node(w, i, child);
 }
 
 void collapse(main_window &w, int32_t f) {
@@ -49,7 +49,7 @@ void collapse(main_window &w, int32_t f) {
     int32_t end = f + 1; // one past the last row of the run
     while (end < c && w.row_nodes[end]->level > level)
         ++end;
-    release_previews(w.rows, f + 1, end);
+    release_previews(w, f + 1, end);
     move_rows(w, end, f + 1, c - end);
     w.row_count = c - (end - (f + 1));
 }

@@ -14,6 +14,16 @@ options default_options() {
     };
 }
 
-options opts = default_options();
+namespace {
+
+options the_options = default_options();
+
+} // namespace
+
+const options &opts = the_options;
+
+void set_options(const options &parsed) {
+    the_options = parsed;
+}
 
 } // namespace mibscope

@@ -1,5 +1,5 @@
-// The settings read from the command line. Written only while the command line
-// is read; read-only afterwards.
+// The settings read from the command line: set once, when the command line
+// has been read, and read-only for the rest of the program.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,10 @@ struct options {
 options default_options();
 
 // The program's one options record.
-extern options opts;
+extern const options &opts;
+
+// Replaces the record: the command line's reading calls it once (and tests,
+// before what they run).
+void set_options(const options &parsed);
 
 } // namespace mibscope

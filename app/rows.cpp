@@ -11,14 +11,6 @@
 #include "values/value_text.h"
 
 namespace mibscope {
-namespace {
-
-// Rows own their descriptions exactly when they show value previews.
-bool rows_own_descriptions() {
-    return opts.show_values && !opts.show_descriptions;
-}
-
-} // namespace
 
 int32_t count_nodes(const oidtree_list *list) {
     // Counted wide and checked, so that a tree too large for the row arrays'
@@ -50,16 +42,14 @@ bool focus_on_row(const main_window &w) {
     return shown_row(w, w.focus);
 }
 
-void release_previews(boxkit_menuitem *rows, int32_t from, int32_t to) {
-    if (!rows_own_descriptions())
-        return;
+void release_previews(main_window &w, int32_t from, int32_t to) {
     for (int32_t i = from; i < to; ++i) {
-        std::free(const_cast<char *>(rows[i].description));
-        rows[i].description = nullptr;
+        std::free(w.previews[i]);
+        w.previews[i] = nullptr;
     }
 }
 
-void fill_row(oidtree_object *node, boxkit_menuitem *row) {
+char *fill_row(oidtree_object *node, boxkit_menuitem *row) {
     row->prefix = has_children(node) ? opts.expandable_label : opts.leaf_label;
     row->selected = false;
     row->depth = (static_cast<uint32_t>(node->level) - 1u) * opts.indent;
@@ -81,18 +71,26 @@ void fill_row(oidtree_object *node, boxkit_menuitem *row) {
         if (value_preview(node, &preview) != 0)
             die_errno("alloc memory getting preview value");
         row->description = preview;
+        return preview;
     } else {
         row->description = "";
     }
+    return nullptr;
+}
+
+void show_node(main_window &w, int32_t i, oidtree_object *node) {
+    w.row_nodes[i] = node;
+    w.previews[i] = fill_row(node, &w.rows[i]);
 }
 
 void refresh_preview(main_window &w, int32_t row) {
-    if (!rows_own_descriptions() || !shown_row(w, row))
+    if (!shown_row(w, row) || w.previews[row] == nullptr)
         return;
     char *preview = nullptr;
     if (value_preview(w.row_nodes[row], &preview) != 0)
         die_errno("alloc memory getting preview value");
-    std::free(const_cast<char *>(w.rows[row].description));
+    std::free(w.previews[row]);
+    w.previews[row] = preview;
     w.rows[row].description = preview;
 }
 
@@ -106,10 +104,8 @@ void refresh_rows(main_window &w, const std::unordered_set<const oidtree_object 
 
 void fill_first_rows(main_window &w) {
     int32_t i = 0;
-    for (oidtree_object *node = w.tree->first; node != nullptr; node = node->next, ++i) {
-        w.row_nodes[i] = node;
-        fill_row(node, &w.rows[i]);
-    }
+    for (oidtree_object *node = w.tree->first; node != nullptr; node = node->next, ++i)
+        show_node(w, i, node);
     w.row_count = i;
     w.focus = 0;
 }
@@ -129,12 +125,17 @@ void open_rows(main_window &w, oidtree_list *tree) {
     auto *row_nodes = static_cast<oidtree_object **>(std::calloc(room, sizeof(oidtree_object *)));
     if (row_nodes == nullptr)
         die_errno("alloc index [menu item -> tree node]");
+    // The previews are a part of the menu items, reported as such.
+    auto *previews = static_cast<char **>(std::calloc(room, sizeof(char *)));
+    if (previews == nullptr)
+        die_errno("alloc main window menu items");
 
     w = main_window{
         .tree = tree,
         .node_count = node_count,
         .rows = rows,
         .row_nodes = row_nodes,
+        .previews = previews,
         .row_count = 0,
         .focus = 0,
     };
@@ -142,7 +143,8 @@ void open_rows(main_window &w, oidtree_list *tree) {
 }
 
 void close_rows(main_window &w) {
-    release_previews(w.rows, 0, w.row_count);
+    release_previews(w, 0, w.row_count);
+    std::free(w.previews);
     std::free(w.row_nodes);
     std::free(w.rows);
     if (w.tree != nullptr)

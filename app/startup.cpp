@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "app/dialog_session.h"
 #include "app/die.h"
 #include "app/main_window.h"
 #include "app/options.h"
@@ -30,10 +31,10 @@ constexpr const char *option_string = "+de:fhi:l:s:Vv";
 
 enum class parse_result { run, exit_ok, exit_fail };
 
-// Reads the command line into opts. Stops at the first operand, after -h, -v
-// or a bad option.
-parse_result read_options(int argc, char **argv) {
-    opts = default_options();
+// Reads the command line into `into`, from the defaults on. Stops at the first
+// operand, after -h, -v or a bad option.
+parse_result read_options(int argc, char **argv, options &into) {
+    into = default_options();
     // 0 makes glibc's getopt start over completely, so that the program's
     // entry point can run more than once in one process.
     optind = 0;
@@ -42,13 +43,13 @@ parse_result read_options(int argc, char **argv) {
     while ((ch = getopt(argc, argv, option_string)) != -1) {
         switch (ch) {
         case 'd':
-            opts.show_descriptions = true;
+            into.show_descriptions = true;
             break;
         case 'e':
-            opts.expandable_label = optarg;
+            into.expandable_label = optarg;
             break;
         case 'f':
-            opts.full_names = true;
+            into.full_names = true;
             break;
         case 'h':
             print_usage(true);
@@ -56,16 +57,16 @@ parse_result read_options(int argc, char **argv) {
         case 'i':
             // Deliberately unchecked: any text is accepted and only the low
             // 32 bits of the conversion are kept.
-            opts.indent = static_cast<uint32_t>(std::strtoull(optarg, nullptr, 10));
+            into.indent = static_cast<uint32_t>(std::strtoull(optarg, nullptr, 10));
             break;
         case 'l':
-            opts.leaf_label = optarg;
+            into.leaf_label = optarg;
             break;
         case 's':
-            opts.expanded_label = optarg;
+            into.expanded_label = optarg;
             break;
         case 'V':
-            opts.show_values = true;
+            into.show_values = true;
             break;
         case 'v':
             std::printf("mibscope %s\n", MIBSCOPE_VERSION);
@@ -80,6 +81,7 @@ parse_result read_options(int argc, char **argv) {
 
 // Rows tell their state by comparing prefixes with the labels, so no two
 // labels may be equal. Writes the first conflict; true when there is none.
+// ("equals to": the program's fixed text, spelled as shown.)
 bool labels_differ() {
     if (std::strcmp(opts.expandable_label, opts.expanded_label) == 0) {
         std::printf("-e <%s> equals to -s <%s>\n", opts.expandable_label, opts.expanded_label);
@@ -107,7 +109,7 @@ void show_module_box() {
     // load the module, on Linux how to mount /proc.
     char *text = nullptr;
     if (kld_missing_text(module_name, &text) != 0)
-        die_errno("asprint() text kmod dialog");
+        die_errno("asprint() text kmod dialog"); // the program's fixed text, spelled as shown
     const int result = boxkit_msgbox(&conf, text, 15, 45);
     // Released here rather than left to the end of the process, because the
     // entry point returns to its caller.
@@ -142,7 +144,9 @@ int mibscope_main(int argc, char **argv) {
     // The entry point may run more than once in a process: an error of an
     // earlier run's output is not this run's.
     std::clearerr(stdout);
-    const parse_result parsed = read_options(argc, argv);
+    options read{};
+    const parse_result parsed = read_options(argc, argv, read);
+    set_options(read);
     if (parsed != parse_result::run) {
         // A usage or version text that could not be written (standard
         // output on a full disk, a closed pipe) is a failure.
@@ -154,7 +158,9 @@ int mibscope_main(int argc, char **argv) {
         return 1;
     }
 
-    if (boxkit_init() == BOXKIT_ERROR) {
+    dialog_session dialogs;
+    if (!dialogs.started()) {
+        // The program's fixed text, without the colon the other errors have.
         std::printf("Error libboxkit init: %s.\n", boxkit_geterror());
         std::fflush(stdout);
         return 1;
@@ -162,7 +168,6 @@ int mibscope_main(int argc, char **argv) {
 
     if (kld_isloaded(module_name) == 0) {
         show_module_box();
-        boxkit_end();
         return 1;
     }
 
@@ -176,13 +181,16 @@ int mibscope_main(int argc, char **argv) {
         conf.ok_button_label = "Quit";
         if (boxkit_msgbox(&conf, "Cannot build mib", 0, 0) == BOXKIT_ERROR)
             die_boxkit();
-        boxkit_end();
         return 1;
     }
 
     main_window window{};
     open_rows(window, tree);
-    return run_main_window(window);
+    const int status = run_main_window(window);
+    // The terminal is given back before the rows and the tree are released.
+    dialogs.end();
+    close_rows(window);
+    return status;
 }
 
 } // namespace mibscope

@@ -135,7 +135,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const int reps = std::max(1, std::atoi(argv[2]));
-    mibscope::opts = mibscope::default_options();
+    mibscope::set_options(mibscope::default_options());
     oidtree_list *tree = mibscope::procfs::take_snapshot(argv[1], 1u);
     if (tree == nullptr) {
         std::perror(argv[1]);

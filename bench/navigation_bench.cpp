@@ -41,8 +41,9 @@ void BM_ExpandCollapse(benchmark::State &state) {
     const int64_t children = state.range(0);
     const int64_t trailing = state.range(1);
     fake_kernel::load(wide_tree(children, trailing));
-    mibscope::opts = mibscope::default_options();
-    mibscope::opts.show_values = state.range(2) != 0;
+    mibscope::options o = mibscope::default_options();
+    o.show_values = state.range(2) != 0;
+    mibscope::set_options(o);
     window_on_tree t;
     for (auto _ : state) {
         t.w.focus = 0;
@@ -53,7 +54,7 @@ void BM_ExpandCollapse(benchmark::State &state) {
         state.SkipWithError("rows not restored");
     state.counters["rows_per_s"] = benchmark::Counter(
         static_cast<double>(children), benchmark::Counter::kIsIterationInvariantRate);
-    mibscope::opts = mibscope::default_options();
+    mibscope::set_options(mibscope::default_options());
 }
 BENCHMARK(BM_ExpandCollapse)
     ->ArgNames({"children", "trailing", "values"})
@@ -90,7 +91,7 @@ std::string search_tree() {
 void BM_SearchWholeTree(benchmark::State &state) {
     const bool expand = state.range(0) != 0;
     fake_kernel::load(search_tree());
-    mibscope::opts = mibscope::default_options();
+    mibscope::set_options(mibscope::default_options());
     window_on_tree t;
     const int32_t first_rows = t.w.row_count;
     const std::string text = expand ? "DEEP_END" : "top_end";
@@ -108,7 +109,7 @@ void BM_SearchWholeTree(benchmark::State &state) {
         state.ResumeTiming();
     }
     state.counters["nodes"] = static_cast<double>(t.w.node_count);
-    mibscope::opts = mibscope::default_options();
+    mibscope::set_options(mibscope::default_options());
 }
 BENCHMARK(BM_SearchWholeTree)->ArgNames({"expand"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -119,7 +120,7 @@ BENCHMARK(BM_SearchWholeTree)->ArgNames({"expand"})->Arg(0)->Arg(1)->Unit(benchm
 void BM_FilterWholeTree(benchmark::State &state) {
     const bool glob = state.range(0) != 0;
     fake_kernel::load(search_tree());
-    mibscope::opts = mibscope::default_options();
+    mibscope::set_options(mibscope::default_options());
     window_on_tree t;
     const mibscope::name_pattern pattern = mibscope::make_pattern(glob ? "n*.c9?9" : "C99");
     size_t found = 0;
@@ -136,7 +137,7 @@ void BM_FilterWholeTree(benchmark::State &state) {
     if (found != (glob ? 900u : 1000u))
         state.SkipWithError("unexpected number of matches");
     state.counters["matches"] = static_cast<double>(found);
-    mibscope::opts = mibscope::default_options();
+    mibscope::set_options(mibscope::default_options());
 }
 BENCHMARK(BM_FilterWholeTree)->ArgNames({"glob"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -151,7 +152,7 @@ void BM_StartupToFirstMenu(benchmark::State &state) {
         if (mibscope::mibscope_main(command.argc(), command.argv()) != 0)
             state.SkipWithError("start-up failed");
     }
-    mibscope::opts = mibscope::default_options();
+    mibscope::set_options(mibscope::default_options());
 }
 BENCHMARK(BM_StartupToFirstMenu)
     ->ArgNames({"top_level", "values"})

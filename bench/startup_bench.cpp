@@ -35,7 +35,7 @@ void BM_StartupToFirstMenu(benchmark::State &state) {
             break;
         }
     }
-    mibscope::opts = mibscope::default_options();
+    mibscope::set_options(mibscope::default_options());
 }
 BENCHMARK(BM_StartupToFirstMenu)->ArgName("values")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,11 @@
 #include "values/properties.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "app/die.h"
 #include "platform/kernel.h"
+#include "values/c_text.h"
 #include "values/kernel_text.h"
 #include "values/value_text.h"
 #include "values/value_types.h"
@@ -69,6 +68,17 @@ std::string flags_text(uint32_t flags) {
     return text;
 }
 
+// The box's text. The box has markup on: every text from the kernel is
+// written so that it shows as it is.
+std::string box_text(const oidtree_object *node, bool has_handler, const std::string &value) {
+    const value_type *type = value_type_of(node->type);
+    return formatted(box_format, oid_text(node).c_str(), visible_name(node->name, true).c_str(),
+                     markup_literal(node->description).c_str(), flags_text(node->flags).c_str(),
+                     type != nullptr ? type->type_name : "",
+                     markup_literal(node->format != nullptr ? node->format : "").c_str(),
+                     has_handler ? "Defined" : "Undefined", markup_literal(value).c_str());
+}
+
 } // namespace
 
 void show_properties(const boxkit_menuitem *rows, oidtree_object *const *row_nodes, int32_t focus) {
@@ -80,33 +90,15 @@ void show_properties(const boxkit_menuitem *rows, oidtree_object *const *row_nod
     boxkit_conf conf;
     boxkit_initconf(&conf);
 
-    const std::string oid = oid_text(node);
-    const std::string flags = flags_text(node->flags);
-
     // Left false so that a failed query reads as no handler.
     bool has_handler = false;
     oidtree_hashandler(node->oid, node->level, &has_handler);
 
-    char *value = nullptr;
-    if (read_value(node, &value) != 0)
-        die_errno("alloc memory getting value");
-
-    // The box has markup on: every text from the kernel is written so that
-    // it shows as it is.
-    const value_type *type = value_type_of(node->type);
-    const std::string name = visible_name(node->name, true);
-    const std::string description = markup_literal(node->description);
-    const std::string format = markup_literal(node->format != nullptr ? node->format : "");
-    const std::string value_shown = markup_literal(value);
-    char *text = nullptr;
-    if (asprintf(&text, box_format, oid.c_str(), name.c_str(), description.c_str(), flags.c_str(),
-                 type != nullptr ? type->type_name : "", format.c_str(),
-                 has_handler ? "Defined" : "Undefined", value_shown.c_str()) < 0) {
-        const int err = errno;
-        std::free(value);
-        errno = err;
-        die_errno("asprint() text properties window");
-    }
+    const std::string value =
+        or_die("alloc memory getting value", [node] { return value_or_reason(node).text; });
+    // "asprint()": the program's fixed text, spelled as shown.
+    const std::string text = or_die("asprint() text properties window",
+                                    [&] { return box_text(node, has_handler, value); });
 
     conf.title = title;
     conf.esc_enabled = true;
@@ -117,10 +109,7 @@ void show_properties(const boxkit_menuitem *rows, oidtree_object *const *row_nod
     conf.bottom_margin = 1;
     conf.ok_button_label = "Close";
 
-    const int code = boxkit_msgbox(&conf, text, 0, 0);
-    std::free(text);
-    std::free(value);
-    if (code == BOXKIT_ERROR)
+    if (boxkit_msgbox(&conf, text.c_str(), 0, 0) == BOXKIT_ERROR)
         die_boxkit();
 }
 

@@ -3,14 +3,15 @@
 #include "values/set_value.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/die.h"
 #include "platform/boxkit.h"
 #include "platform/kernel.h"
+#include "values/c_text.h"
 #include "values/kernel_text.h"
 #include "values/value_text.h"
 #include "values/value_types.h"
@@ -18,6 +19,10 @@
 
 namespace mibscope {
 namespace {
+
+struct free_deleter {
+    void operator()(void *p) const { std::free(p); }
+};
 
 const char *const form_format = "%s,\nType: %s, Format: %s, Current value: %s.\n\n"
                                 "Write the new value in form. TAB to switch to buttons.\n";
@@ -53,7 +58,7 @@ const char *refusal(const oidtree_object *node) {
     if ((node->flags & CTLFLAG_WR) == 0)
         return (node->flags & CTLFLAG_TUN) != 0
                    ? "This parameter has the TUN flag, set in /boot/loader.conf"
-                   : "This parametes has not WR flag";
+                   : "This parametes has not WR flag"; // the program's fixed text, spelled as shown
     if (node->type == CTLTYPE_NODE)
         return "This is a NODE, not writable";
     if (node->type == CTLTYPE_OPAQUE)
@@ -89,29 +94,28 @@ bool set_value(oidtree_object *const *row_nodes, int32_t focus) {
 
     // A reason in place of the value ("No RD flag", a refused read) is shown
     // as the current value, but never offered as the text to write.
-    char *current = nullptr;
-    bool current_is_value = false;
-    if (read_value_or_reason(node, &current, &current_is_value) != 0)
-        die_errno("alloc memory getting value");
+    const value_text current =
+        or_die("alloc memory getting value", [node] { return value_or_reason(node); });
 
     boxkit_conf form_conf;
     boxkit_initconf(&form_conf);
     form_conf.esc_enabled = true;
     form_conf.ok_button_label = "Set Value";
 
-    const value_type *type = value_type_of(node->type);
-    char *form_text = nullptr;
     // The form has no markup: only a name's control characters need care.
-    const std::string name = visible_name(node->name, false);
-    if (asprintf(&form_text, form_format, name.c_str(), type != nullptr ? type->type_name : "",
-                 node->format != nullptr ? node->format : "", current) < 0)
-        die_errno("asprint() text setvalue-1 window");
+    // ("asprint()": the program's fixed text, spelled as shown.)
+    const std::string form_text = or_die("asprint() text setvalue-1 window", [&] {
+        const value_type *type = value_type_of(node->type);
+        return formatted(form_format, visible_name(node->name, false).c_str(),
+                         type != nullptr ? type->type_name : "",
+                         node->format != nullptr ? node->format : "", current.text.c_str());
+    });
 
     boxkit_formitem field{};
     field.label = "";
     field.label_row = 0;
     field.label_col = 0;
-    field.initial_text = current_is_value ? current : "";
+    field.initial_text = current.is_value ? current.text.c_str() : "";
     field.field_row = 0;
     field.field_col = 0;
     field.field_width = 20;
@@ -122,59 +126,42 @@ bool set_value(oidtree_object *const *row_nodes, int32_t focus) {
     field.flags = BOXKIT_FIELD_CURSOR_AT_END | BOXKIT_FIELD_EXTEND | BOXKIT_FIELD_MAX_BYTES;
     field.bottom_text = nullptr;
 
-    const int code = boxkit_form(&form_conf, form_text, 0, 0, 0, 1, &field, nullptr);
-    std::free(form_text);
+    const int code = boxkit_form(&form_conf, form_text.c_str(), 0, 0, 0, 1, &field, nullptr);
+    // The dialog library hands out the typed text whatever closed the form.
+    const std::unique_ptr<char, free_deleter> typed(field.value);
     if (code == BOXKIT_ERROR)
         die_boxkit();
     // Without a typed text nothing can be written, whatever closed the form.
-    if (code != BOXKIT_OK || field.value == nullptr) {
-        std::free(field.value);
-        std::free(current);
+    if (code != BOXKIT_OK || typed == nullptr)
         return false;
-    }
 
     const boxkit_conf result_conf = close_box_conf();
-    char *reason = nullptr;
-    const int written = write_value(node, field.value, &reason);
-    if (written < 0)
-        die_errno("Fatal error sysctl_getvalue()");
-    char *result = nullptr;
-    int formatted;
-    std::string cut; // why a string the kernel took whole is shorter now
-    char *now = nullptr;
-    if (written == 0 && node->type == CTLTYPE_STRING && (node->flags & CTLFLAG_RD) != 0) {
-        bool is_value = false;
-        if (read_value_or_reason(node, &now, &is_value) != 0)
-            die_errno("alloc memory getting value");
-        const std::size_t typed = std::strlen(field.value);
-        if (is_value && kept_less(field.value, now))
-            cut = "the kernel kept only " + std::to_string(std::strlen(now)) + " of the " +
-                  std::to_string(typed) + " bytes";
-    }
-    if (!cut.empty()) {
-        formatted = asprintf(&result, partial_format, cut.c_str(), current, field.value, now);
-    } else if (written == 0) {
-        formatted = asprintf(&result, "%s -> %s", current, field.value);
-    } else if (written == write_partial) {
+    std::string reason;
+    const int written = or_die("Fatal error sysctl_getvalue()",
+                               [&] { return write_text(node, typed.get(), &reason); });
+    // What the parameter holds now, when the write may have left less than typed.
+    value_text now{"", false};
+    if ((written == write_done && node->type == CTLTYPE_STRING &&
+         (node->flags & CTLFLAG_RD) != 0) ||
+        written == write_partial)
+        now = or_die("alloc memory getting value", [node] { return value_or_reason(node); });
+    const std::string result = or_die("asprint() text setvalue-2 window", [&] {
+        if (written == write_done && now.is_value && kept_less(typed.get(), now.text))
+            return formatted(partial_format,
+                             ("the kernel kept only " + std::to_string(now.text.size()) +
+                              " of the " + std::to_string(std::strlen(typed.get())) + " bytes")
+                                 .c_str(),
+                             current.text.c_str(), typed.get(), now.text.c_str());
+        if (written == write_done)
+            return formatted("%s -> %s", current.text.c_str(), typed.get());
         // The parameter may have changed: say what it holds now.
-        if (read_value(node, &now) != 0)
-            die_errno("alloc memory getting value");
-        formatted = asprintf(&result, partial_format, reason, current, field.value, now);
-    } else {
-        formatted = asprintf(&result, "Cannot set value: %s", reason);
-    }
-    std::free(now);
-    if (formatted < 0)
-        die_errno("asprint() text setvalue-2 window");
-
-    const int closed = boxkit_msgbox(&result_conf, result, 0, 0);
-    std::free(result);
-    std::free(reason);
-    std::free(field.value);
-    std::free(current);
-    if (closed == BOXKIT_ERROR)
-        die_boxkit();
-    return written == 0 || written == write_partial;
+        if (written == write_partial)
+            return formatted(partial_format, reason.c_str(), current.text.c_str(), typed.get(),
+                             now.text.c_str());
+        return formatted("Cannot set value: %s", reason.c_str());
+    });
+    show_close_box(result_conf, result.c_str());
+    return written == write_done || written == write_partial;
 }
 
 } // namespace mibscope

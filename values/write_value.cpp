@@ -2,30 +2,21 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <new>
 
 #include "platform/kernel.h"
+#include "values/c_text.h"
 #include "values/value_types.h"
 
 namespace mibscope {
 namespace {
 
-struct free_deleter {
-    void operator()(void *p) const { std::free(p); }
-};
-using malloced = std::unique_ptr<char, free_deleter>;
-
-// Delivers `format` with the C library's text for `err` as the reason: 1, or
-// -1 when the reason cannot be allocated.
-int refuse(const char *format, int err, char **reason) {
-    char *text = nullptr;
-    if (asprintf(&text, format, std::strerror(err)) < 0)
-        return -1;
-    *reason = text;
-    return 1;
+// `prefix` followed by the C library's text for `err`, as the reason.
+int refuse(const char *prefix, int err, std::string *reason) {
+    *reason = std::string(prefix) + std::strerror(err);
+    return write_refused;
 }
 
 // Converts one piece to an element of `size` bytes (1, 2, 4 or 8), in base 0
@@ -70,69 +61,64 @@ int convert_piece(const char *piece, uint64_t size, uint64_t *element) {
     return 0;
 }
 
-int write_bytes(const oidtree_object *node, const void *bytes, size_t length, char **reason) {
+int write_bytes(const oidtree_object *node, const void *bytes, size_t length, std::string *reason) {
     if (mibscope::sysctl(node->oid, static_cast<unsigned>(node->level), nullptr, nullptr, bytes,
                          length) == 0)
-        return 0;
+        return write_done;
     if (errno == SYSCTL_EPARTIAL) {
-        char *text = strdup("the kernel took only part of the text");
-        if (text == nullptr)
-            return -1;
-        *reason = text;
+        *reason = "the kernel took only part of the text";
         return write_partial;
     }
-    return refuse("error sysctl() %s", errno, reason);
+    return refuse("error sysctl() ", errno, reason);
 }
 
 } // namespace
 
-int write_value(const oidtree_object *node, const char *text, char **reason) {
-    if (node == nullptr || text == nullptr || reason == nullptr) {
-        errno = EINVAL;
-        return -1;
-    }
-    // Work on a copy: the caller quotes its text afterwards.
-    malloced copy(strdup(text));
-    if (!copy)
-        return -1;
-
+int write_text(const oidtree_object *node, const std::string &text, std::string *reason) {
     if (node->type == CTLTYPE_STRING)
-        return write_bytes(node, copy.get(), std::strlen(copy.get()) + 1, reason);
+        return write_bytes(node, text.c_str(), text.size() + 1, reason); // with its NUL
 
     // Every type with fixed-size elements but the string is numeric.
     const value_type *type = value_type_of(node->type);
     if (type == nullptr || type->element_size == 0) {
-        char *unknown = strdup("Unknown type");
-        if (unknown == nullptr)
-            return -1;
-        *reason = unknown;
-        return 1;
+        *reason = "Unknown type";
+        return write_refused;
     }
     const uint64_t size = type->element_size;
 
     // One element per comma-separated piece; an empty piece fails as having no digits.
-    malloced buffer;
-    size_t count = 0;
-    char *piece = copy.get();
+    std::string elements;
+    size_t start = 0;
     for (;;) {
-        char *comma = std::strchr(piece, ',');
-        if (comma != nullptr)
-            *comma = '\0';
-        void *grown = std::realloc(buffer.get(), (count + 1) * size);
-        if (grown == nullptr)
-            return -1;
-        (void)buffer.release();
-        buffer.reset(static_cast<char *>(grown));
+        const size_t comma = text.find(',', start);
+        const std::string piece = text.substr(start, comma - start);
         uint64_t element = 0;
-        if (int err = convert_piece(piece, size, &element))
-            return refuse("setting array value %s", err, reason);
-        store_element(buffer.get() + count * size, element, size);
-        ++count;
-        if (comma == nullptr)
+        if (int err = convert_piece(piece.c_str(), size, &element))
+            return refuse("setting array value ", err, reason);
+        char bytes[8];
+        store_element(bytes, element, size);
+        elements.append(bytes, size);
+        if (comma == std::string::npos)
             break;
-        piece = comma + 1;
+        start = comma + 1;
     }
-    return write_bytes(node, buffer.get(), count * size, reason);
+    return write_bytes(node, elements.data(), elements.size(), reason);
+}
+
+int write_value(const oidtree_object *node, const char *text, char **reason) {
+    if (node == nullptr || text == nullptr || reason == nullptr) {
+        errno = EINVAL;
+        return write_failed;
+    }
+    try {
+        std::string why;
+        const int result = write_text(node, text, &why);
+        if (result != write_done && deliver(why, reason) != 0)
+            return write_failed;
+        return result;
+    } catch (const std::bad_alloc &) {
+        return allocation_failed();
+    }
 }
 
 } // namespace mibscope

@@ -3,7 +3,7 @@
 // reads nothing: the decoder alone tells a lone ESC from the start of a
 // sequence, consumes unknown sequences whole and keeps a paste apart from
 // keys. Resizes and a resumed stop arrive from the signal handlers
-// (terminal.cpp) through a pipe that wakes the wait.
+// (terminal_signals.cpp) through a pipe that wakes the wait.
 #include <cerrno>
 #include <memory>
 #include <poll.h>

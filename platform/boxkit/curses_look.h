@@ -16,6 +16,10 @@ struct look {
     short pair;
 };
 
+// Chooses the look of every role for the terminal just started: a colour
+// pair each where the terminal has enough, attributes alone otherwise.
+void choose_looks();
+
 look look_of(role r);
 
 } // namespace boxkit

@@ -1,8 +1,10 @@
 // The terminal under boxkit: every write to the screen and every key read
 // goes through these functions and nothing else. They are implemented twice:
 // on ncursesw for the program (curses_screen.cpp, curses_input.cpp,
-// terminal.cpp) and in memory for the tests (tests/support/memory_screen.cpp),
-// each with its own boxkit_init and boxkit_end. The dialogs, their layout and
+// curses_look.cpp, terminal.cpp with terminal_keys.cpp and
+// terminal_signals.cpp) and in memory for the tests
+// (tests/support/memory_screen.cpp), each with its own boxkit_init and
+// boxkit_end. The dialogs, their layout and
 // their drawing (draw.h) are written against this header alone and never see
 // the terminal's own codes.
 //

@@ -1,6 +1,6 @@
-// Between taking over the terminal (terminal.cpp) and reading its input
-// (curses_input.cpp): the decoder set up for the terminal, and what the
-// signal handlers leave for read_key to do outside the handler.
+// Between taking over the terminal (terminal.cpp, terminal_signals.cpp) and
+// reading its input (curses_input.cpp): the decoder set up for the terminal,
+// and what the signal handlers leave for read_key to do outside the handler.
 #pragma once
 
 #include "platform/boxkit/input_decoder.h"

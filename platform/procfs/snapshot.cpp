@@ -471,26 +471,6 @@ located locate(const int *oid, std::size_t level) {
     return {node, snap.root.c_str(), snap.root_fd};
 }
 
-void component_name(const char *component, std::size_t length, char *out) {
-    for (std::size_t i = 0; i < length; ++i)
-        out[i] = component[i] == '.' ? '/' : component[i];
-}
-
-std::string relative_path(const oidtree_object &node) {
-    std::string path = node.name;
-    for (char &c : path) {
-        if (c == '.')
-            c = '/';
-        else if (c == '/')
-            c = '.';
-    }
-    return path;
-}
-
-std::string node_path(const located &at) {
-    return std::string(at.root) + '/' + relative_path(*at.node);
-}
-
 std::size_t snapshot_bytes(const oidtree_list *list) {
     for (const auto &snap : live_snapshots())
         if (&snap->top->list == list) {

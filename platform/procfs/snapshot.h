@@ -95,7 +95,7 @@ std::string relative_path(const oidtree_object &node);
 std::string node_path(const located &at);
 
 // Forgets the value a size probe kept for the read that follows it (see
-// sysctl() in parameter_io.cpp); a new snapshot calls it.
+// sysctl() in sysctl_adapter.cpp); a new snapshot calls it.
 void drop_kept_value();
 
 // Files sysctl() has opened to read a value (a size probe or a read) so far

@@ -56,7 +56,7 @@ class ConfiguredList : public ::testing::Test {
                                                "kernel.secret = x\n"
                                                "this is junk\n");
         fake_kernel::load(mib);
-        mibscope::opts = mibscope::default_options();
+        mibscope::set_options(mibscope::default_options());
         term::reset(40, 200); // wide enough for the fixture's paths on the bottom line
         ASSERT_EQ(boxkit_init(), BOXKIT_OK);
         mibscope::open_rows(w, oidtree_mib());

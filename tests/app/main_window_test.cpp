@@ -1,6 +1,7 @@
 // The main window: rows built from nodes, the menu's settings, the loop's
 // dispatch and its endings.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/rows.h"
 #include "platform/oidtree.h"
 #include "tests/app/program_run.h"
+#include "tests/app/use_options.h"
 #include "tests/support/alloc_failure.h"
 #include "tests/support/dialog_double.h"
 #include "tests/support/fake_kernel.h"
@@ -48,10 +50,10 @@ class MainWindow : public ::testing::Test {
     void SetUp() override {
         dd::reset();
         fake_kernel::load(mib);
-        mibscope::opts = mibscope::default_options();
+        mibscope::set_options(mibscope::default_options());
     }
     void TearDown() override {
-        mibscope::opts = mibscope::default_options();
+        mibscope::set_options(mibscope::default_options());
         EXPECT_EQ(fake_kernel::live_trees(), 0);
     }
 };
@@ -106,13 +108,13 @@ TEST_F(MainWindow, FillRowForEachOptionCombination) {
     for (const row_case &c : cases) {
         SCOPED_TRACE(std::string(c.args) + " " + c.node);
         oidtree_list *tree = oidtree_mib();
-        mibscope::opts = c.opts;
+        mibscope::set_options(c.opts);
         oidtree_object *node = find(tree, c.node);
         ASSERT_NE(node, nullptr);
         const int reads_before = fake_kernel::calls(fake_kernel::op::read);
         boxkit_menuitem row;
         std::memset(&row, 0xA5, sizeof row); // every field must be written
-        mibscope::fill_row(node, &row);
+        char *preview = mibscope::fill_row(node, &row);
 
         const char *label = std::string(c.prefix_label) == "expandable" ? c.opts.expandable_label
                                                                         : c.opts.leaf_label;
@@ -128,18 +130,21 @@ TEST_F(MainWindow, FillRowForEachOptionCombination) {
         if (c.opts.show_descriptions) {
             EXPECT_EQ(fake_kernel::calls(fake_kernel::op::read), reads_before);
         }
-        mibscope::release_previews(&row, 0, 1);
+        // The row owns exactly the preview it shows.
+        EXPECT_EQ(preview,
+                  c.opts.show_values && !c.opts.show_descriptions ? row.description : nullptr);
+        std::free(preview);
         oidtree_freemib(tree);
     }
 }
 
 TEST_F(MainWindow, DepthWrapsInUnsigned32BitArithmetic) {
     oidtree_list *tree = oidtree_mib();
-    mibscope::opts.indent = 0x80000000u;
+    app_test::use_options([](mibscope::options &o) { o.indent = 0x80000000u; });
     boxkit_menuitem row{};
-    mibscope::fill_row(find(tree, "a.b.c"), &row); // level 3: 2 x 2^31 wraps to 0
-    EXPECT_EQ(row.depth, 0u);
-    mibscope::fill_row(find(tree, "a.b"), &row);
+    EXPECT_EQ(mibscope::fill_row(find(tree, "a.b.c"), &row), nullptr); // no preview to own
+    EXPECT_EQ(row.depth, 0u); // level 3: 2 x 2^31 wraps to 0
+    EXPECT_EQ(mibscope::fill_row(find(tree, "a.b"), &row), nullptr);
     EXPECT_EQ(row.depth, 0x80000000u);
     oidtree_freemib(tree);
 }
@@ -369,19 +374,26 @@ TEST_F(MainWindow, PreviewThatCannotBeAllocatedDies) {
             run_program_to_stderr({"-V"});
         },
         ::testing::ExitedWithCode(1), message);
-    // A child's preview while a expands: the start-up rows take one empty
-    // text (a); the second is a.b's, built only by Navigate on a.
+    // A child's preview while a expands: memory runs out from the moment the
+    // menu returns Navigate on a; the same menu returning ESC ends normally,
+    // so the failure is the expansion's.
+    const auto memory_runs_out = [] {
+        alloc_failure::exhaust_after_failure();
+        alloc_failure::fail_nth(alloc_failure::fn::any);
+    };
     EXPECT_EXIT(
         {
-            dd::script(dd::kind::menu, answer(BOXKIT_LEFT1));
-            alloc_failure::exhaust_after_failure();
-            alloc_failure::fail_nth(alloc_failure::fn::strdup, 2);
+            dd::response navigate = answer(BOXKIT_LEFT1);
+            navigate.then = memory_runs_out;
+            dd::script(dd::kind::menu, navigate);
             run_program_to_stderr({"-V"});
         },
         ::testing::ExitedWithCode(1), message);
     EXPECT_EXIT(
         {
-            alloc_failure::fail_nth(alloc_failure::fn::strdup, 2);
+            dd::response quit = answer(BOXKIT_ESC);
+            quit.then = memory_runs_out;
+            dd::script(dd::kind::menu, quit);
             run_program_to_stderr({"-V"});
         },
         ::testing::ExitedWithCode(0), "^$");

@@ -12,6 +12,7 @@
 #include "app/rows.h"
 #include "platform/oidtree.h"
 #include "tests/app/agh_mib.h"
+#include "tests/app/use_options.h"
 #include "tests/support/fake_kernel.h"
 
 namespace {
@@ -22,11 +23,11 @@ class Navigation : public ::testing::Test {
   protected:
     void SetUp() override {
         fake_kernel::load(agh_mib);
-        mibscope::opts = mibscope::default_options();
+        mibscope::set_options(mibscope::default_options());
     }
     void TearDown() override {
         close();
-        mibscope::opts = mibscope::default_options();
+        mibscope::set_options(mibscope::default_options());
     }
 
     // Takes the snapshot and opens the rows as start-up does: arrays of
@@ -173,7 +174,7 @@ TEST_F(Navigation, ExpandingEveryNodeShowsTheWholeTreeInOrder) {
 }
 
 TEST_F(Navigation, PreviewsAreReadWhenRowsAreBuiltAndReleasedOnCollapse) {
-    mibscope::opts.show_values = true;
+    app_test::use_options([](mibscope::options &o) { o.show_values = true; });
     open();
     EXPECT_EQ(description(1), "7");
 
@@ -200,7 +201,7 @@ TEST_F(Navigation, PreviewsAreReadWhenRowsAreBuiltAndReleasedOnCollapse) {
 }
 
 TEST_F(Navigation, CollapseGivesBackEveryPreviewItRemoves) {
-    mibscope::opts.show_values = true;
+    app_test::use_options([](mibscope::options &o) { o.show_values = true; });
     open();
     // Each round builds and removes five previews; kept ones would add up to
     // well over 100 KiB, far beyond the allocator's own bookkeeping.
@@ -219,8 +220,10 @@ TEST_F(Navigation, CollapseGivesBackEveryPreviewItRemoves) {
 TEST_F(Navigation, DescriptionsWithValuesOwnNothing) {
     fake_kernel::load("a | node | RD | N | ~ | the a\na.b | int | RD | I | 1 | the b\ng | int | RD "
                       "| I | 7 | the g\n");
-    mibscope::opts.show_values = true;
-    mibscope::opts.show_descriptions = true;
+    app_test::use_options([](mibscope::options &o) {
+        o.show_values = true;
+        o.show_descriptions = true;
+    });
     open();
     navigate(0);
     EXPECT_EQ(description(1), "the b");
@@ -240,9 +243,11 @@ TEST_F(Navigation, CustomLabelsIncludingAnEmptyOne) {
     };
     for (const auto &labels : label_sets) {
         SCOPED_TRACE(std::string(labels[0]) + "|" + labels[1] + "|" + labels[2]);
-        mibscope::opts.expandable_label = labels[0];
-        mibscope::opts.expanded_label = labels[1];
-        mibscope::opts.leaf_label = labels[2];
+        app_test::use_options([&](mibscope::options &o) {
+            o.expandable_label = labels[0];
+            o.expanded_label = labels[1];
+            o.leaf_label = labels[2];
+        });
         open();
         navigate(0);
         navigate(2);

@@ -14,6 +14,7 @@
 #include "platform/oidtree.h"
 #include "tests/app/agh_mib.h"
 #include "tests/app/program_run.h"
+#include "tests/app/use_options.h"
 #include "tests/support/dialog_double.h"
 #include "tests/support/fake_kernel.h"
 
@@ -29,11 +30,11 @@ class Search : public ::testing::Test {
     void SetUp() override {
         dd::reset();
         fake_kernel::load(agh_mib);
-        mibscope::opts = mibscope::default_options();
+        mibscope::set_options(mibscope::default_options());
     }
     void TearDown() override {
         close();
-        mibscope::opts = mibscope::default_options();
+        mibscope::set_options(mibscope::default_options());
         EXPECT_EQ(fake_kernel::live_trees(), 0);
     }
 
@@ -127,7 +128,7 @@ TEST_F(Search, NamesWithASlashAreFoundByEitherSpelling) {
 }
 
 TEST_F(Search, WithValuesReadsPreviewsOfExactlyTheRowsBroughtIn) {
-    mibscope::opts.show_values = true;
+    app_test::use_options([](mibscope::options &o) { o.show_values = true; });
     open();
     fake_kernel::set_value_of("a.b", {2, 0, 0, 0});
     fake_kernel::set_value_of("g", {8, 0, 0, 0});

@@ -292,6 +292,7 @@ TEST_F(Startup, AllocationFailuresDie) {
     const std::vector<failure_case> cases = {
         {alloc_failure::fn::calloc, 1, true, "alloc main window menu items"},
         {alloc_failure::fn::calloc, 2, true, "alloc index \\[menu item -> tree node\\]"},
+        {alloc_failure::fn::calloc, 3, true, "alloc main window menu items"}, // the previews
         {alloc_failure::fn::asprintf, 1, false, "asprint\\(\\) text kmod dialog"},
     };
     for (const failure_case &c : cases) {

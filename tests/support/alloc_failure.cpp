@@ -20,15 +20,46 @@ int __real___vasprintf_chk(char **out, int flag, const char *format, va_list arg
 namespace alloc_failure {
 namespace {
 
-// Calls still to go before the armed failure of each function; 0: disarmed.
-int countdown[5];
+// Calls still to go before the armed failure of each function (and of any
+// allocation, the last); 0: disarmed.
+int countdown[6];
+// Allocations of any kind so far.
+int allocations = 0;
+// While the dialog double records a call, its allocations neither count nor
+// fail: they are the test's, not the program's.
+int paused = 0;
+
+void pause() {
+    ++paused;
+}
+
+void resume() {
+    --paused;
+}
+
+// Leaves the dialog double's recording out from now on (a reset of the
+// double forgets it, hence at every arming).
+void leave_the_double_out() {
+    dialog_double::on_recording(pause, resume);
+}
 // Whether an armed failure starts an exhaustion, and whether one is on.
 bool exhaust_armed = false;
 bool exhausted = false;
 
-bool should_fail(fn what) {
+// Counts one call down; true when it is the armed one.
+bool count_down(fn what) {
     int &left = countdown[static_cast<int>(what)];
-    if (exhausted || (left > 0 && --left == 0)) {
+    return left > 0 && --left == 0;
+}
+
+bool should_fail(fn what) {
+    if (paused > 0)
+        return false;
+    ++allocations;
+    // A C call counts twice: as itself and as an allocation of any kind.
+    const bool own = what != fn::any && count_down(what);
+    const bool any = count_down(fn::any);
+    if (exhausted || own || any) {
         exhausted = exhausted || exhaust_armed;
         errno = ENOMEM;
         return true;
@@ -42,12 +73,22 @@ bool memory_exhausted() {
     return exhausted;
 }
 
+bool pending(fn what) {
+    return countdown[static_cast<int>(what)] > 0;
+}
+
+int allocations_so_far() {
+    leave_the_double_out();
+    return allocations;
+}
+
 void end_exhaustion() {
     exhaust_armed = false;
     exhausted = false;
 }
 
 void fail_nth(fn what, int nth) {
+    leave_the_double_out();
     countdown[static_cast<int>(what)] = nth;
 }
 
@@ -56,6 +97,7 @@ void exhaust_after_failure() {
     // Ending the dialog library ends an exhaustion: what a fatal path does
     // after that (writing its message, exiting) is out of the test's reach.
     dialog_double::on_end(end_exhaustion);
+    leave_the_double_out();
 }
 
 void disarm() {
@@ -123,7 +165,7 @@ int __wrap___asprintf_chk(char **out, int flag, const char *format, ...) {
 namespace {
 
 void *new_or_null(size_t size) {
-    if (alloc_failure::memory_exhausted())
+    if (alloc_failure::should_fail(alloc_failure::fn::any))
         return nullptr;
     return __real_malloc(size == 0 ? 1 : size);
 }

@@ -15,6 +15,8 @@ struct state {
     std::string error;
     int unscripted = 0;
     void (*end_hook)() = nullptr;
+    void (*pause_hook)() = nullptr;
+    void (*resume_hook)() = nullptr;
 };
 
 state &the_state() {
@@ -78,12 +80,34 @@ std::optional<response> next_response(kind what) {
     return r;
 }
 
+// Brackets one boxkit_ call with the recording hooks in place when it starts
+// (a scripted `then` may set them during the call).
+class recording {
+  public:
+    recording() : resume_(the_state().resume_hook) {
+        if (the_state().pause_hook != nullptr)
+            the_state().pause_hook();
+    }
+    ~recording() {
+        if (resume_ != nullptr)
+            resume_();
+    }
+    recording(const recording &) = delete;
+    recording &operator=(const recording &) = delete;
+
+  private:
+    void (*resume_)();
+};
+
 int finish(call c, const std::optional<response> &r, int fallback) {
+    state &s = the_state();
     if (r && r->error)
-        the_state().error = *r->error;
+        s.error = *r->error;
     c.result = r ? r->code : fallback;
-    the_state().calls.push_back(std::move(c));
-    return the_state().calls.back().result;
+    s.calls.push_back(std::move(c));
+    if (r && r->then != nullptr)
+        r->then();
+    return s.calls.back().result;
 }
 
 } // namespace
@@ -94,6 +118,11 @@ void reset() {
 
 void on_end(void (*hook)()) {
     the_state().end_hook = hook;
+}
+
+void on_recording(void (*pause)(), void (*resume)()) {
+    the_state().pause_hook = pause;
+    the_state().resume_hook = resume;
 }
 
 void script(kind what, response r) {
@@ -121,12 +150,14 @@ int unscripted() {
 using namespace dialog_double;
 
 int boxkit_init(void) {
+    const recording by_the_double;
     call c;
     c.what = kind::init;
     return finish(std::move(c), next_response(kind::init), BOXKIT_OK);
 }
 
 int boxkit_end(void) {
+    const recording by_the_double;
     if (the_state().end_hook != nullptr)
         the_state().end_hook();
     call c;
@@ -135,6 +166,7 @@ int boxkit_end(void) {
 }
 
 int boxkit_clear(int row) {
+    const recording by_the_double;
     call c;
     c.what = kind::clear;
     c.row = row;
@@ -142,6 +174,7 @@ int boxkit_clear(int row) {
 }
 
 void boxkit_initconf(boxkit_conf *conf) {
+    const recording by_the_double;
     std::memset(conf, 0, sizeof *conf);
     call c;
     c.what = kind::initconf;
@@ -149,6 +182,7 @@ void boxkit_initconf(boxkit_conf *conf) {
 }
 
 const char *boxkit_geterror(void) {
+    const recording by_the_double;
     call c;
     c.what = kind::geterror;
     finish(std::move(c), std::nullopt, BOXKIT_OK);
@@ -163,17 +197,20 @@ int boxkit_clipboard(const char *text, size_t length) {
 }
 
 int boxkit_infobox(const boxkit_conf *conf, const char *text, int height, int width) {
+    const recording by_the_double;
     return finish(dialog_call(kind::infobox, conf, text, height, width),
                   next_response(kind::infobox), BOXKIT_OK);
 }
 
 int boxkit_msgbox(const boxkit_conf *conf, const char *text, int height, int width) {
+    const recording by_the_double;
     return finish(dialog_call(kind::msgbox, conf, text, height, width), next_response(kind::msgbox),
                   BOXKIT_OK);
 }
 
 int boxkit_menu(const boxkit_conf *conf, const char *text, int height, int width,
                 unsigned int list_height, int item_count, boxkit_menuitem *items, int *focus) {
+    const recording by_the_double;
     call c = dialog_call(kind::menu, conf, text, height, width);
     c.list_height = list_height;
     c.item_count = item_count;
@@ -196,6 +233,7 @@ int boxkit_menu(const boxkit_conf *conf, const char *text, int height, int width
 int boxkit_form(const boxkit_conf *conf, const char *text, int height, int width,
                 unsigned int form_height, unsigned int item_count, boxkit_formitem *items,
                 int *focus) {
+    const recording by_the_double;
     call c = dialog_call(kind::form, conf, text, height, width);
     c.list_height = form_height;
     c.item_count = static_cast<int>(item_count);

@@ -69,6 +69,7 @@ struct response {
     std::optional<int> focus;         // menu: written to *focus before returning
     std::optional<std::string> value; // form: every field's value (malloc'd copy)
     std::optional<std::string> error; // text boxkit_geterror() returns afterwards
+    void (*then)() = nullptr;         // run once the call is recorded, before it returns
 };
 
 // Forgets every call, script and hook; init succeeds; geterror returns "".
@@ -77,6 +78,11 @@ void reset();
 // Runs `hook` at the start of every boxkit_end(), before the call is recorded
 // (recording allocates). Null: no hook.
 void on_end(void (*hook)());
+
+// Runs `pause` at the start and `resume` at the end of every boxkit_ call of
+// the double, so that an allocation-failure harness leaves the double's own
+// allocations out. Null: no hooks.
+void on_recording(void (*pause)(), void (*resume)());
 
 // Queues a response for the next unanswered call of kind `what` (infobox,
 // msgbox, menu, form, init). Calls without a queued response are answered:

@@ -25,7 +25,7 @@ std::vector<std::string> with_program_name(const std::vector<std::string> &args)
 
 void prepare_screen(int lines, int cols) {
     memory_screen::reset(lines, cols, true);
-    mibscope::opts = mibscope::default_options();
+    mibscope::set_options(mibscope::default_options());
 }
 
 int run(const std::vector<std::string> &args) {

@@ -5,6 +5,7 @@
 
 #include "platform/kernel.h"
 #include "tests/values/mib_fixture.h"
+#include "values/value_text.h"
 
 namespace {
 
@@ -180,9 +181,16 @@ TEST_F(Properties, NothingIsShownForAMissingNode) {
 class PropertiesDeath : public Properties {
   protected:
     mib tree{"n | opaque | RD | S | x:00\nv | int | RD | I | 1"};
-    void show_in_child(const char *name) {
+    // With `failing`, memory runs out from the nth allocation of
+    // show_properties on (the node is looked up first).
+    void show_in_child(const char *name, int failing = 0) {
         stdout_to_stderr();
-        show(tree[name]);
+        oidtree_object *node = tree[name];
+        if (failing > 0) {
+            alloc_failure::exhaust_after_failure();
+            alloc_failure::fail_nth(fn::any, failing);
+        }
+        show(node);
     }
 };
 
@@ -195,22 +203,27 @@ TEST_F(PropertiesDeath, FatalPaths) {
             show_in_child("v");
         },
         testing::ExitedWithCode(1), "^Error: libboxkit terminal lost\\.\n$");
-    EXPECT_EXIT(
-        {
-            alloc_failure::exhaust_after_failure();
-            alloc_failure::fail_nth(fn::strdup); // "Value is OPAQUE"
-            show_in_child("n");
-        },
-        testing::ExitedWithCode(1),
-        "^Error: alloc memory getting value Cannot allocate memory\\.\n$");
-    EXPECT_EXIT(
-        {
-            alloc_failure::exhaust_after_failure();
-            alloc_failure::fail_nth(fn::asprintf);
-            show_in_child("v");
-        },
-        testing::ExitedWithCode(1),
-        "^Error: asprint\\(\\) text properties window Cannot allocate memory\\.\n$");
+    // The allocations of what the box does before it reads the value (the
+    // dialog double records its settings' start), and before it composes its
+    // text; counted once the doubles have made their first-time allocations.
+    oidtree_object *v = tree["v"];
+    const auto up_to_the_value = [v] {
+        boxkit_conf conf;
+        boxkit_initconf(&conf);
+        bool has_handler = false;
+        oidtree_hashandler(v->oid, v->level, &has_handler);
+    };
+    const auto the_value = [v] { (void)mibscope::value_or_reason(v); };
+    up_to_the_value();
+    the_value();
+    const int before_the_value = alloc_failure::allocations_of(up_to_the_value);
+    const int before_the_text = before_the_value + alloc_failure::allocations_of(the_value);
+    // Memory runs out while the value is read.
+    EXPECT_EXIT({ show_in_child("v", before_the_value + 1); }, testing::ExitedWithCode(1),
+                "^Error: alloc memory getting value Cannot allocate memory\\.\n$");
+    // Memory runs out once the value has been read.
+    EXPECT_EXIT({ show_in_child("v", before_the_text + 1); }, testing::ExitedWithCode(1),
+                "^Error: asprint\\(\\) text properties window Cannot allocate memory\\.\n$");
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 
 #include "platform/kernel.h"
 #include "tests/values/mib_fixture.h"
+#include "values/value_text.h"
 #include "values/write_value.h"
 
 namespace {
@@ -503,27 +505,44 @@ beyond  | 16  | RW | ~ | x:00000000
     EXPECT_STREQ(text, "7,8");
 }
 
+// Whichever of its allocations fails, write_value reports its own failure
+// and writes nothing; without a failure it ends as it would have. (Failures
+// inside the in-memory kernel's own bookkeeping, once the write reached it,
+// say nothing of write_value.)
 TEST_F(WriteValue, AllocationFailuresWriteNothing) {
     mib tree("n | int | RW | I | 1\ns | string | RW | A | x");
     const struct {
         const char *name;
         const char *text;
-        fn what;
-        int nth;
+        int result; // without a failure
     } cases[] = {
-        {"n", "5", fn::strdup, 1},    // the copy of the text
-        {"s", "5", fn::strdup, 1},    // the copy of a string
-        {"n", "1,2", fn::realloc, 2}, // growing the write buffer
-        {"n", "x", fn::asprintf, 1},  // the reason
+        {"n", "100,200,300,400,500", 1}, // the kernel takes one element only
+        {"s", "a text longer than a short one", 0},
+        {"n", "x", 1},
     };
     for (const auto &c : cases) {
-        char *reason = nullptr;
-        alloc_failure::fail_nth(c.what, c.nth);
-        EXPECT_EQ(mibscope::write_value(tree[c.name], c.text, &reason), -1) << c.text;
-        EXPECT_EQ(reason, nullptr);
-        alloc_failure::disarm();
+        SCOPED_TRACE(c.text);
+        const auto runs = alloc_failure::each_allocation_failing([&] {
+            char *reason = nullptr;
+            const int calls_before = fake_kernel::calls(fake_kernel::op::write);
+            const int result = mibscope::write_value(tree[c.name], c.text, &reason);
+            return std::tuple(result, reason,
+                              fake_kernel::calls(fake_kernel::op::write) != calls_before);
+        });
+        int failed_before_the_kernel = 0;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const auto [result, reason, reached_kernel] = runs[i];
+            if (i + 1 == runs.size()) {
+                EXPECT_EQ(result, c.result);
+            } else if (!reached_kernel) {
+                ++failed_before_the_kernel;
+                EXPECT_EQ(result, -1) << i;
+                EXPECT_EQ(reason, nullptr) << i;
+            }
+            std::free(reason);
+        }
+        EXPECT_GT(failed_before_the_kernel, 0);
     }
-    EXPECT_TRUE(fake_kernel::writes().empty());
 }
 
 class SetValueDeath : public SetValue {
@@ -533,6 +552,46 @@ class SetValueDeath : public SetValue {
         if (typed != nullptr)
             dialog_double::script(kind::form, answer(BOXKIT_OK, typed));
         run(name);
+    }
+
+    // Runs Set Value on `name` with memory running out from the nth
+    // allocation on: counted from the start (the node is looked up first),
+    // or, with `typed`, from the moment the form returns it.
+    void run_out_of_memory(const char *name, int nth, const char *typed = nullptr) {
+        stdout_to_stderr();
+        oidtree_object *nodes[3] = {nullptr, nullptr, tree[name]};
+        failing = nth;
+        if (typed == nullptr) {
+            memory_runs_out();
+        } else {
+            dialog_double::response r = answer(BOXKIT_OK, typed);
+            r.then = memory_runs_out;
+            dialog_double::script(kind::form, r);
+        }
+        mibscope::set_value(nodes, 2);
+    }
+
+    // The allocations of Set Value on `name` from the moment the form returns
+    // `typed` to the end (the double's recording left out), counted in a
+    // second run, once the doubles have made their first-time allocations.
+    int allocations_after_the_form(const char *name, const char *typed) {
+        int count = 0;
+        for (int run_number = 0; run_number < 2; ++run_number) {
+            dialog_double::response r = answer(BOXKIT_OK, typed);
+            r.then = [] { form_returned = alloc_failure::allocations_so_far(); };
+            dialog_double::script(kind::form, r);
+            run(name);
+            count = alloc_failure::allocations_so_far() - form_returned;
+        }
+        return count;
+    }
+
+  private:
+    static inline int failing = 0;
+    static inline int form_returned = 0;
+    static void memory_runs_out() {
+        alloc_failure::exhaust_after_failure();
+        alloc_failure::fail_nth(fn::any, failing);
     }
 };
 
@@ -546,44 +605,31 @@ TEST_F(SetValueDeath, FatalPaths) {
             run_in_child("s.ro");
         },
         testing::ExitedWithCode(1), "^Error: libboxkit terminal lost\\.\n$");
-    EXPECT_EXIT(
-        {
-            alloc_failure::exhaust_after_failure();
-            alloc_failure::fail_nth(fn::strdup); // "No RD flag"
-            run_in_child("s.wo");
-        },
-        testing::ExitedWithCode(1),
-        "^Error: alloc memory getting value Cannot allocate memory\\.\n$");
-    EXPECT_EXIT(
-        {
-            alloc_failure::exhaust_after_failure();
-            alloc_failure::fail_nth(fn::asprintf); // the form text
-            run_in_child("s.wo");
-        },
-        testing::ExitedWithCode(1),
-        "^Error: asprint\\(\\) text setvalue-1 window Cannot allocate memory\\.\n$");
+    // Memory runs out while the current value is read.
+    EXPECT_EXIT(run_out_of_memory("s.int", 1), testing::ExitedWithCode(1),
+                "^Error: alloc memory getting value Cannot allocate memory\\.\n$");
+    // Memory runs out once the current value has been read.
+    oidtree_object *node = tree["s.int"];
+    const auto read = [node] { (void)mibscope::value_or_reason(node); };
+    read();
+    EXPECT_EXIT(run_out_of_memory("s.int", alloc_failure::allocations_of(read) + 1),
+                testing::ExitedWithCode(1),
+                "^Error: asprint\\(\\) text setvalue-1 window Cannot allocate memory\\.\n$");
     EXPECT_EXIT(
         {
             dialog_double::script(kind::form, broken);
             run_in_child("s.int");
         },
         testing::ExitedWithCode(1), "^Error: libboxkit terminal lost\\.\n$");
-    EXPECT_EXIT(
-        {
-            alloc_failure::exhaust_after_failure();
-            alloc_failure::fail_nth(fn::realloc); // write_value's buffer
-            run_in_child("s.int", "5");
-        },
-        testing::ExitedWithCode(1),
-        "^Error: Fatal error sysctl_getvalue\\(\\) Cannot allocate memory\\.\n$");
-    EXPECT_EXIT(
-        {
-            alloc_failure::exhaust_after_failure();
-            alloc_failure::fail_nth(fn::asprintf, 2); // the result text
-            run_in_child("s.int", "5");
-        },
-        testing::ExitedWithCode(1),
-        "^Error: asprint\\(\\) text setvalue-2 window Cannot allocate memory\\.\n$");
+    // Memory runs out as soon as the form has returned its text: the text
+    // cannot be parsed for the write.
+    EXPECT_EXIT(run_out_of_memory("s.int", 1, "not a number, and long"), testing::ExitedWithCode(1),
+                "^Error: Fatal error sysctl_getvalue\\(\\) Cannot allocate memory\\.\n$");
+    // Memory runs out at the flow's last allocation: the result text.
+    const int after_the_form = allocations_after_the_form("s.int", "not a number, and long");
+    EXPECT_EXIT(run_out_of_memory("s.int", after_the_form, "not a number, and long"),
+                testing::ExitedWithCode(1),
+                "^Error: asprint\\(\\) text setvalue-2 window Cannot allocate memory\\.\n$");
     EXPECT_EXIT(
         {
             dialog_double::script(kind::msgbox, broken);

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "platform/kernel.h"
 #include "tests/values/mib_fixture.h"
@@ -14,7 +17,6 @@
 namespace {
 
 using namespace values_test;
-using alloc_failure::fn;
 using fake_kernel::op;
 
 TEST(ValueTypes, NamesAndElementSizesByTypeCode) {
@@ -217,20 +219,43 @@ TEST_F(ValueText, ValueThatChangesBetweenProbeAndRead) {
     }
 }
 
+// What each operation delivers when an allocation fails, each allocation in
+// turn: a reason or -1 from read_value (whose callers then end the program),
+// the empty text or -1 from value_preview; never a wrong value.
 TEST_F(ValueText, AllocationFailures) {
-    // The doubled buffer cannot be had: a reason from read_value, an empty
-    // preview (a value too large for memory never ends the program).
-    alloc_failure::fail_nth(fn::calloc);
-    EXPECT_EQ(read(tree["t.int"]), "Cannot allocate memory for value");
-    char *text = nullptr;
-    alloc_failure::fail_nth(fn::calloc);
-    EXPECT_EQ(preview(tree["t.int"]), "");
-
-    // The value text cannot be composed.
-    alloc_failure::fail_nth(fn::malloc);
-    EXPECT_EQ(read(tree["t.int"]), "Cannot alloc parse string: Cannot allocate memory");
-    alloc_failure::fail_nth(fn::malloc);
-    EXPECT_EQ(preview(tree["t.int"]), "");
+    using texts = std::set<std::string>;
+    const auto outcomes = [](int (*operation)(const oidtree_object *, char **),
+                             const oidtree_object *node) {
+        texts seen;
+        for (const auto &[result, text] : alloc_failure::each_allocation_failing([&] {
+                 char *text = nullptr;
+                 const int result = operation(node, &text);
+                 return std::pair<int, char *>(result, text);
+             })) {
+            seen.insert(result == 0 ? std::string(text) : text == nullptr ? "-1" : "-1, a text");
+            std::free(text);
+        }
+        return seen;
+    };
+    const std::string no_buffer = "Cannot allocate memory for value";
+    const std::string no_text = "Cannot alloc parse string: Cannot allocate memory";
+    const std::string array = "100,200,300,400,500,600";
+    const struct {
+        const char *name;
+        texts read, preview;
+    } cases[] = {
+        {"t.int", {"-1", no_buffer, "1,-2,3"}, {"-1", "", "1,-2,3"}},
+        // A text that must be composed in memory of its own.
+        {"t.array", {"-1", no_buffer, no_text, array}, {"-1", "", "Open [Properties]"}},
+        {"t.opaque", {"-1", "Value is OPAQUE"}, {"-1", ""}},
+        {"t.wo", {"-1", "No RD flag"}, {"-1", ""}},
+        {"t.novalue", {"-1", "Cannot get value size via sysctl()"}, {"-1", ""}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcomes(mibscope::read_value, tree[c.name]), c.read);
+        EXPECT_EQ(outcomes(mibscope::value_preview, tree[c.name]), c.preview);
+    }
 
     // A probed size whose double does not fit in memory at all.
     const int reads = fake_kernel::calls(op::read);
@@ -241,27 +266,6 @@ TEST_F(ValueText, AllocationFailures) {
         EXPECT_EQ(preview(tree["t.int"]), "") << size;
     }
     EXPECT_EQ(fake_kernel::calls(op::read), reads);
-
-    // Not even the reason or the preview can be allocated.
-    const struct {
-        const char *name;
-        fn what;
-        fn preview_what;
-    } fatal[] = {{"t.opaque", fn::strdup, fn::strdup},
-                 {"t.wo", fn::strdup, fn::strdup},
-                 {"t.novalue", fn::strdup, fn::strdup}};
-    for (const auto &c : fatal) {
-        alloc_failure::fail_nth(c.what);
-        EXPECT_EQ(mibscope::read_value(tree[c.name], &text), -1) << c.name;
-        alloc_failure::fail_nth(c.preview_what);
-        EXPECT_EQ(mibscope::value_preview(tree[c.name], &text), -1) << c.name;
-    }
-    fake_kernel::fail(op::read, "t.int", EIO);
-    alloc_failure::fail_nth(fn::asprintf);
-    EXPECT_EQ(mibscope::read_value(tree["t.int"], &text), -1);
-    alloc_failure::fail_nth(fn::strdup);
-    EXPECT_EQ(mibscope::value_preview(tree["t.array"], &text), -1); // "Open [Properties]"
-    EXPECT_EQ(text, nullptr);
 }
 
 } // namespace
