@@ -10,6 +10,7 @@
 #include "app/filter.h"
 #include "app/navigation.h"
 #include "app/options.h"
+#include "app/parameter_list.h"
 #include "app/search.h"
 #include "app/version.h"
 #include "values/properties.h"
@@ -67,26 +68,10 @@ constexpr const char *help_text =
     "the word before the cursor.";
 
 boxkit_conf menu_conf() {
-    boxkit_conf conf;
-    boxkit_initconf(&conf);
-    conf.title = menu_title;
-    conf.top_margin = 1;
-    conf.bottom_margin = 1;
-    conf.esc_enabled = true;
-    conf.help_text = help_text;
-    conf.markup = true;
-    conf.menu_align_left = true;
+    boxkit_conf conf = node_menu_conf(menu_title, help_text, "Navigate", "Quit");
     conf.menu_hide_descriptions = !opts.show_values && !opts.show_descriptions;
-    conf.menu_button_shortcuts = true;
-    conf.left_button1_label = "Navigate";
-    conf.left_button2_label = "Properties";
-    conf.left_button3_label = "Set Value";
-    conf.hide_ok_button = true;
-    conf.hide_cancel_button = true;
-    conf.right_button1_label = "Quit";
     conf.menu_exit_keys = menu_keys;
     conf.menu_exit_function_keys = search_function_keys;
-    conf.menu_question_mark_help = true;
     return conf;
 }
 

@@ -32,26 +32,37 @@ constexpr const char *default_help =
     "shows the value read again.\n"
     " \\Zb[Back]\\Zn: Back to the tree, unchanged.";
 
-boxkit_conf list_conf(const parameter_list &list) {
+} // namespace
+
+boxkit_conf node_menu_conf(const char *title, const char *help_text, const char *first_button,
+                           const char *last_button) {
     boxkit_conf conf;
     boxkit_initconf(&conf);
-    conf.title = list.title;
+    conf.title = title;
     conf.top_margin = 1;
     conf.bottom_margin = 1;
     conf.esc_enabled = true;
-    conf.help_text = list.help_text != nullptr ? list.help_text : default_help;
+    conf.help_text = help_text;
     conf.markup = true;
     conf.menu_align_left = true;
     conf.menu_button_shortcuts = true;
-    conf.left_button1_label = "Go To";
+    conf.left_button1_label = first_button;
     conf.left_button2_label = "Properties";
     conf.left_button3_label = "Set Value";
     conf.hide_ok_button = true;
     conf.hide_cancel_button = true;
-    conf.right_button1_label = "Back";
+    conf.right_button1_label = last_button;
+    conf.menu_question_mark_help = true;
+    return conf;
+}
+
+namespace {
+
+boxkit_conf list_conf(const parameter_list &list) {
+    boxkit_conf conf = node_menu_conf(
+        list.title, list.help_text != nullptr ? list.help_text : default_help, "Go To", "Back");
     conf.menu_exit_keys = list.extra_keys;
     conf.menu_exit_function_keys = list.extra_function_keys;
-    conf.menu_question_mark_help = true;
     return conf;
 }
 

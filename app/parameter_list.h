@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/boxkit.h"
 #include "platform/oidtree.h"
 
 namespace mibscope {
@@ -62,6 +63,12 @@ struct parameter_list {
     // the kernel; null: the row is left as it was.
     std::function<void(parameter_list_row &row)> after_set_value{};
 };
+
+// The settings the tree's menu and a parameter list share: the title and
+// help, markup on, ESC closes, `first_button` then Properties and Set Value
+// on the left, `last_button` on the right, shortcut letters and '?' for help.
+boxkit_conf node_menu_conf(const char *title, const char *help_text, const char *first_button,
+                           const char *last_button);
 
 // Runs the list until the user goes to a node (Enter on "Go To", or a
 // caller's key answering go_to) or leaves it (ESC, "Back", or close). Returns
