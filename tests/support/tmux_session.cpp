@@ -101,8 +101,9 @@ tmux_session::tmux_session(const std::vector<std::string> &command, session_opti
     // machine delays the server that long). So the shell then ends any
     // unfinished string sequence, sets the pane title to a marker that comes
     // after all of the command's output, and sleeps until wait_for_exit()
-    // has seen that title and ends it (a bounded sleep, and the hang-up of a
-    // server killed first ends it too, the traps being reset).
+    // has seen that title and ends it (a bounded sleep; the hang-up of a
+    // server killed first ends it too, the traps being reset, and a shell
+    // whose status file or terminal is already gone does not sleep at all).
     std::vector<std::string> args = {
         "tmux", "-L", socket_, "-f", "/dev/null", "start-server", ";", "set-option", "-g",
         "remain-on-exit", "on", ";", "set-option", "-g", "history-limit", "5000", ";", "set-option",
@@ -110,7 +111,8 @@ tmux_session::tmux_session(const std::vector<std::string> &command, session_opti
         "-s", session_name, "-x", std::to_string(options.width), "-y",
         std::to_string(options.height), "--", "sh", "-c",
         "trap : INT TERM HUP; \"$@\"; echo $? > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"; "
-        "trap - INT TERM HUP; printf '\\033\\\\\\033]2;%s\\033\\\\' \"$0\"; exec sleep 60",
+        "trap - INT TERM HUP; [ -e \"$0\" ] && printf '\\033\\\\\\033]2;%s\\033\\\\' \"$0\" && "
+        "exec sleep 60",
         dir_ + "/status",
         // env(1) so that the command's variables win over those tmux sets (TERM).
         "env"};
