@@ -278,8 +278,12 @@ TEST_F(Dialog, SignalsLeaveTheTerminalRestored) {
         auto s = open({"menu", "--rows", "5", "--main-menu"}, "<Quit>");
         if (c.signal == SIGINT)
             s->send_keys({"C-c"});
-        else
-            ::kill(s->pid(), c.signal);
+        else {
+            // A pid of -1 would signal every process of the user.
+            const int driver = s->pid();
+            ASSERT_GT(driver, 0);
+            ::kill(driver, c.signal);
+        }
         ASSERT_TRUE(s->wait_for_exit());
         EXPECT_EQ(s->exit_status(), c.status);
         // The program's screen is gone: the terminal is back on its normal screen.
@@ -291,7 +295,9 @@ TEST_F(Dialog, SignalsLeaveTheTerminalRestored) {
         {"sh", "-c",
          "trap '' HUP; exec " + std::string(BOXKIT_DRIVER) + " menu --rows 5 --main-menu"});
     ASSERT_TRUE(ignoring.wait_for_text("<Quit>"));
-    ::kill(ignoring.pid(), SIGHUP);
+    const int driver = ignoring.pid();
+    ASSERT_GT(driver, 0);
+    ::kill(driver, SIGHUP);
     EXPECT_TRUE(contains(close_with(ignoring, {"q"}), "rc=9"));
 }
 

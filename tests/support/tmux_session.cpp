@@ -1,6 +1,7 @@
 #include "tests/support/tmux_session.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -94,13 +95,25 @@ tmux_session::tmux_session(const std::vector<std::string> &command, session_opti
     // Ctrl-C or a signal ends the command, and is reset for the command itself.
     // The server keeps the dead pane on screen, so that what the command
     // printed last can still be read.
+    //
+    // tmux closes a pane's terminal as soon as its process exits, dropping
+    // whatever the command wrote that the server had not read yet (a busy
+    // machine delays the server that long). So the shell then ends any
+    // unfinished string sequence, sets the pane title to a marker that comes
+    // after all of the command's output, and sleeps until wait_for_exit()
+    // has seen that title and ends it (a bounded sleep; the hang-up of a
+    // server killed first ends it too, the traps being reset, and a shell
+    // whose status file or terminal is already gone does not sleep at all).
     std::vector<std::string> args = {
         "tmux", "-L", socket_, "-f", "/dev/null", "start-server", ";", "set-option", "-g",
         "remain-on-exit", "on", ";", "set-option", "-g", "history-limit", "5000", ";", "set-option",
         "-s", "set-clipboard", options.clipboard ? "on" : "external", ";", "new-session", "-d",
         "-s", session_name, "-x", std::to_string(options.width), "-y",
         std::to_string(options.height), "--", "sh", "-c",
-        "trap : INT TERM HUP; \"$@\"; echo $? > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"", dir_ + "/status",
+        "trap : INT TERM HUP; \"$@\"; echo $? > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"; "
+        "trap - INT TERM HUP; [ -e \"$0\" ] && printf '\\033\\\\\\033]2;%s\\033\\\\' \"$0\" && "
+        "exec sleep 60",
+        dir_ + "/status",
         // env(1) so that the command's variables win over those tmux sets (TERM).
         "env"};
     for (const std::string &var : options.env)
@@ -191,10 +204,21 @@ bool tmux_session::wait_for_text(const std::string &text, std::chrono::milliseco
 bool tmux_session::wait_for_exit(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        // Once the pane is dead too, tmux has read everything the command wrote.
-        if (exit_status() >= 0 &&
-            tmux({"display-message", "-p", "-t", session_name, "#{pane_dead}"}) == "1\n")
-            return true;
+        // The title the shell sets after the command has exited: once tmux
+        // shows it, tmux has read everything the command wrote, and the
+        // shell's sleep is ended so that the pane is dead as after any exit.
+        if (exit_status() >= 0) {
+            const std::string pane = pane_format("#{pane_dead} #{pane_pid} #{pane_title}");
+            if (pane.rfind("1 ", 0) == 0)
+                return true;
+            const std::string marker = " " + dir_ + "/status";
+            if (pane.size() > marker.size() && pane.rfind("0 ", 0) == 0 &&
+                pane.compare(pane.size() - marker.size(), marker.size(), marker) == 0) {
+                const int shell = std::atoi(pane.c_str() + 2);
+                if (shell > 0)
+                    ::kill(shell, SIGTERM);
+            }
+        }
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(poll_interval);
