@@ -23,10 +23,16 @@ namespace {
 // top-level leaves that move whenever w expands or collapses.
 std::string wide_tree(int64_t children, int64_t trailing) {
     std::string mib = "w | node | RD\n";
+    // Appends, not "literal" + std::string: GCC 12 at -O3 warns falsely
+    // (-Wrestrict) about the latter.
     for (int64_t i = 0; i < children; ++i)
-        mib += "w.c" + std::to_string(i) + " | int | RD | I | " + std::to_string(i) + "\n";
+        mib.append("w.c")
+            .append(std::to_string(i))
+            .append(" | int | RD | I | ")
+            .append(std::to_string(i))
+            .append("\n");
     for (int64_t i = 0; i < trailing; ++i)
-        mib += "t" + std::to_string(i) + " | int | RD | I | 1\n";
+        mib.append("t").append(std::to_string(i)).append(" | int | RD | I | 1\n");
     return mib;
 }
 
@@ -75,7 +81,7 @@ BENCHMARK(BM_ExpandCollapse)
 std::string search_tree() {
     std::string mib;
     for (int n = 0; n < 100; ++n) {
-        const std::string node = "n" + std::to_string(n);
+        const std::string node = std::string("n").append(std::to_string(n));
         mib += node + " | node | RD\n";
         for (int c = 0; c < 999; ++c)
             mib += node + ".c" + std::to_string(c) + " | int | RD | I | 1\n";
