@@ -50,13 +50,24 @@ bool is_glob(std::string_view key) {
 }
 
 std::string compact_pattern(std::string_view pattern) {
+    // Token by token, as the matcher reads the pattern: a '*' inside a set or
+    // escaped is a character of its own, and only a run of '*' tokens is one.
     std::string out;
     out.reserve(pattern.size());
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '*' && !out.empty() && out.back() == '*' &&
-            (out.size() < 2 || out[out.size() - 2] != '\\'))
+    bool after_star = false;
+    for (std::size_t i = 0; i < pattern.size();) {
+        if (pattern[i] == '*') {
+            if (!after_star)
+                out += '*';
+            after_star = true;
+            ++i;
             continue;
-        out += pattern[i];
+        }
+        bool unused = false;
+        const std::size_t length = token(pattern, i, 0, unused);
+        out.append(pattern.substr(i, length));
+        after_star = false;
+        i += length;
     }
     return out;
 }

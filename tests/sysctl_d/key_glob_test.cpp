@@ -78,3 +78,13 @@ TEST(SysctlDGlob, PathologicalPatternsStayFast) {
 }
 
 } // namespace
+
+// Only a run of '*' tokens is one star: a '*' inside a set, or escaped, is a
+// character of its own and stays, so compacting never changes what matches.
+TEST(SysctlDGlob, CompactingKeepsStarsInsideSetsAndEscapes) {
+    EXPECT_EQ(compact_pattern("a**b"), "a*b");
+    EXPECT_EQ(compact_pattern("[**]x"), "[**]x");
+    EXPECT_EQ(compact_pattern("\\**"), "\\**");
+    EXPECT_EQ(compact_pattern("[c-**[c-X]"), "[c-**[c-X]");
+    EXPECT_TRUE(matches("[c-**[c-X]", "*"));
+}
